@@ -1,0 +1,94 @@
+// The configuration reader: keyword/value files read line by line, INCLUDE directives followed
+// without ever reading a file twice, each keyword handed to a virtual hook, and diagnostics
+// located by file and line.
+#pragma once
+
+#include <cstdint>
+
+#include "text/text.h"
+
+namespace hatchlet {
+
+class TextFile;
+
+// --- Line grammar ---------------------------------------------------------------------------
+
+struct ConfigLine {
+  bool non_empty = false;
+  ShortStr keyword;  // upper-cased
+  ShortStr value;    // trimmed, quotes kept
+};
+
+// Cuts the comment (";" or "//", anywhere, quotes included), trims TAB and SPACE, and splits
+// the first word from the rest.
+ConfigLine SplitConfigLine(const ShortStr& line);
+
+// --- Reader ---------------------------------------------------------------------------------
+
+enum ParseResult : uint8_t {
+  ParseOk = 0,
+  ParseCannotOpen = 1,
+  ParseCannotRead = 2,
+  ParseAlreadyRead = 3,
+};
+
+// The names of every file a reader has started, in order; it grows one entry at a time and
+// never shrinks.
+class IncludeList {
+ public:
+  IncludeList();
+  ~IncludeList();
+  IncludeList(const IncludeList&) = delete;
+  IncludeList& operator=(const IncludeList&) = delete;
+
+  int Count() const { return count_; }
+  ShortStr At(int index) const;  // 0-based
+  bool Contains(const ShortStr& name) const;
+  void Append(const ShortStr& name);
+
+ private:
+  StoredText** items_ = nullptr;
+  int count_ = 0;
+  int room_ = 0;
+};
+
+class ConfigReader {
+ public:
+  ConfigReader();
+  virtual ~ConfigReader();
+  ConfigReader(const ConfigReader&) = delete;
+  ConfigReader& operator=(const ConfigReader&) = delete;
+
+  // Virtual operations in their slot order.
+  virtual ParseResult Parse(const ShortStr& name);
+  virtual ShortStr CannotOpenMessage(const ShortStr& name);
+  virtual ShortStr CannotReadMessage(const ShortStr& name);
+  virtual ShortStr CyclicIncludeMessage(const ShortStr& name);
+  virtual ShortStr WrongValueMessage(const ShortStr& keyword, const ShortStr& value);
+  virtual void Report(const ShortStr& text);
+  virtual void ReportWarning(const ShortStr& text);
+  [[noreturn]] virtual void ReportFatal(const ShortStr& text);
+  // True when the keyword is known, whatever its value.
+  virtual bool HandleKeyword(const ShortStr& keyword, const ShortStr& value);
+  virtual void UnknownKeyword(const ShortStr& keyword, const ShortStr& value);
+
+  void Reset();
+  // "FILENAME(LINE): " + text, or the text alone while LineNo is -1.
+  ShortStr LocatedText(const ShortStr& text) const;
+
+  ShortStr FileName() const { return file_name_.Value(); }
+  int32_t LineNo() const { return line_no_; }
+  int32_t ErrorCount() const { return error_count_; }
+  const hatchlet::IncludeList& Includes() const { return include_list_; }
+
+ private:
+  ParseResult ReadLines(TextFile& file);
+
+  StoredText file_name_;
+  int32_t line_no_ = 0;
+  int32_t error_count_ = 0;
+  StoredText include_keyword_;
+  hatchlet::IncludeList include_list_;
+};
+
+}  // namespace hatchlet

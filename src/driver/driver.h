@@ -1,0 +1,48 @@
+// The run driver: the job record, the job configuration reader and the steps of one run.
+#pragma once
+
+#include "config/config.h"
+#include "text/text.h"
+
+namespace hatchlet {
+
+// The one job record of the run. Never cleared: a keyword that a later config file leaves out
+// keeps the value an earlier file stored.
+struct JobRecord {
+  ShortStr fileecho;
+  ShortStr filename;
+  ShortStr description;
+  ShortStr runstring;  // expanded in place before the processor runs
+  ShortStr flagname;   // completed with the program directory when it names none
+  bool DueToday = false;
+  bool SkipJob = false;
+};
+
+extern JobRecord Job;
+extern ShortStr ConfigName;
+
+// The reader of job config files: the six job keywords and the "when" schedule.
+class JobConfigReader : public ConfigReader {
+ public:
+  bool HandleKeyword(const ShortStr& keyword, const ShortStr& value) override;
+  void UnknownKeyword(const ShortStr& keyword, const ShortStr& value) override;
+  void ParseWhen(const ShortStr& value);
+};
+
+int32_t TodayDayOfMonth();
+int32_t TodayDayOfWeek();
+
+// The steps of one run, in the order the driver calls them.
+void CheckCommandLine();
+[[noreturn]] void ShowUsage();
+void ParseConfiguration();
+void CheckSentToday();
+void ExpandMacros();
+void RunProcessor();
+void FinishJob();
+void ShowMemoryLeak();
+
+// The whole run; ends the process.
+[[noreturn]] void RunHatchlet(int argc, char** argv);
+
+}  // namespace hatchlet

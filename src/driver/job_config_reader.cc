@@ -1,0 +1,89 @@
+// The job keywords, the "when" schedule, and the reading of one job config file.
+#include "diag/diag.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+
+namespace hatchlet {
+
+JobRecord Job;
+
+int32_t TodayDayOfMonth() { return ReadDate().day; }
+int32_t TodayDayOfWeek() { return ReadDate().weekday; }
+
+bool JobConfigReader::HandleKeyword(const ShortStr& keyword, const ShortStr& value) {
+  ShortStr k = LowerText(keyword);
+  ShortStr* field = nullptr;
+  if (k == "fileecho") field = &Job.fileecho;
+  else if (k == "filename") field = &Job.filename;
+  else if (k == "description") field = &Job.description;
+  else if (k == "runstring") field = &Job.runstring;
+  else if (k == "flagname") field = &Job.flagname;
+  if (field != nullptr) {
+    *field = Unquote(value);
+    return true;
+  }
+  if (k == "when") {
+    ParseWhen(value);  // taken as written: a quoted schedule is a wrong one
+    return true;
+  }
+  return false;
+}
+
+void JobConfigReader::UnknownKeyword(const ShortStr& keyword, const ShortStr&) {
+  ReportWarning(ShortStr("unknown keyword - ") + keyword);
+}
+
+void JobConfigReader::ParseWhen(const ShortStr& value) {
+  ShortStr v = value;
+  LowerInPlace(v);
+  if (v.Empty()) ReportFatal("no value of keyword \"When\" defined");
+  ShortStr w = LowerText(ExtractWord(v, WordDelims, 1));
+  DeleteText(v, 1, w.Length());
+  TrimLeadingBlanksInPlace(v);
+  Job.DueToday = false;
+  if (w == "daily") {
+    Job.DueToday = true;
+    return;
+  }
+  if (w == "weekly") {
+    int n = WordCount(v, WordDelims);
+    for (int i = 1; i <= n; ++i) {
+      if (WeekdayOf(ExtractWord(v, WordDelims, i)) == TodayDayOfWeek()) {
+        Job.DueToday = true;
+        return;
+      }
+    }
+    return;
+  }
+  if (w == "monthly") {
+    int n = WordCount(v, WordDelims);
+    for (int i = 1; i <= n; ++i) {
+      if (TextToInt(ExtractWord(v, WordDelims, i)) == TodayDayOfMonth()) {
+        Job.DueToday = true;
+        return;
+      }
+    }
+    return;
+  }
+  ReportFatal("wrong value of keyword \"When\"");
+}
+
+void ParseConfiguration() {
+  ConsoleWriteLine(ShortStr("  parsing config ") + ConfigName);
+  auto* reader = new JobConfigReader;
+  ParseResult r = reader->Parse(ConfigName);
+  if (r != ParseOk) Fatal("config was NOT parsed successfully");
+  delete reader;
+  Job.SkipJob = false;
+  if (!Job.DueToday) {
+    ConsoleWriteLine("  nothing to send today\r\n");
+    Job.SkipJob = true;
+  }
+  if (Job.fileecho.Empty()) Fatal("fileecho not defined");
+  if (Job.filename.Empty()) Fatal("filename not defined");
+  if (Job.description.Empty()) Fatal("description not defined");
+  if (Job.runstring.Empty()) Fatal("runstring not defined");
+  if (Job.flagname.Empty()) Fatal("flagname not defined");
+}
+
+}  // namespace hatchlet

@@ -1,0 +1,3 @@
+#include "driver/driver.h"
+
+int main(int argc, char** argv) { hatchlet::RunHatchlet(argc, argv); }

@@ -1,0 +1,57 @@
+// Start-up, banner and usage, and the loop over the job config files.
+#include "diag/diag.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+
+namespace hatchlet {
+namespace {
+
+// ArgIndex is eight bits wide in the job loop's design; more configs are refused outright.
+constexpr int kMaxConfigs = 255;
+
+void HandleConfigs() {
+  int n = ArgumentCount();
+  if (n > kMaxConfigs) Fatal("too many configs (at most 255)");
+  for (int arg_index = 1; arg_index <= n; ++arg_index) {
+    ConfigName = Argument(arg_index);
+    ParseConfiguration();
+    if (Job.SkipJob) continue;
+    CheckSentToday();
+    if (Job.SkipJob) continue;
+    ExpandMacros();
+    RunProcessor();
+    FinishJob();
+  }
+}
+
+}  // namespace
+
+ShortStr ConfigName;
+
+void CheckCommandLine() {
+  ConsoleWriteLine(ShortStr("Hatchlet [") + BuildTag() + "] v" + HATCHLET_VERSION + ".stillwater started:");
+  if (ArgumentCount() == 0) ShowUsage();
+  if (FindText("?", Argument(1)) != 0) ShowUsage();
+}
+
+void ShowUsage() {
+  ConsoleWriteLine("usage: hatchlet.exe config1 [config2 [config3 [...]]]\r\n");
+  StopProgram(254);
+}
+
+void ShowMemoryLeak() {
+  ConsoleWriteLine(ShortStr("[memory leak = ") + LeakMeter.ReadingText() + "]");
+}
+
+void RunHatchlet(int argc, char** argv) {
+  StartRunTime(argc, argv, RunFailure);
+  CaptureProgramDirectory();
+  InstallExitReport();
+  StartLeakMeter();
+  CheckCommandLine();
+  HandleConfigs();
+  ShowMemoryLeak();
+  StopProgram(0);
+}
+
+}  // namespace hatchlet

@@ -1,0 +1,48 @@
+// What each platform backend supplies to the shared parts of the platform layer.
+// Only files under src/platform include this.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace hatchlet::backend {
+
+using Handle = intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+enum OpenMode : int { kOpenRead, kOpenRewrite, kOpenAppend };
+
+// Error numbers for the pending error, named after the failures they stand for.
+inline constexpr int32_t kErrFileNotFound = 2;
+inline constexpr int32_t kErrPathNotFound = 3;
+inline constexpr int32_t kErrTooManyOpenFiles = 4;
+inline constexpr int32_t kErrAccessDenied = 5;
+inline constexpr int32_t kErrInvalidHandle = 6;
+inline constexpr int32_t kErrDiskRead = 100;
+inline constexpr int32_t kErrDiskWrite = 101;
+inline constexpr int32_t kErrFileNotOpen = 103;
+
+// Raw file access. Each returns false (or kNoHandle, or -1) on failure and sets `error`.
+// kOpenRead refuses directories; kOpenRewrite creates or truncates and sets the date to now;
+// kOpenAppend opens an existing file for reading and writing.
+Handle OpenFile(const ShortStr& name, OpenMode mode, int32_t& error);
+// Bytes read, 0 at the end of the file, -1 on failure.
+int ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error);
+bool WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& error);
+bool CloseFile(Handle h, int32_t& error);
+// Length of the file; the position afterwards is unspecified.
+bool FileLength(Handle h, int64_t& length, int32_t& error);
+bool ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error);
+bool TruncateAt(Handle h, int64_t length, int32_t& error);
+bool SeekToEnd(Handle h, int32_t& error);
+
+// True for the characters that separate directories in this build's paths.
+bool IsPathSeparator(uint8_t c);
+
+// The failure handler given to StartRunTime; null before it.
+extern FailureHandler on_failure;
+// Maps a code address to the 32-bit failure address the report shows; never 0.
+uint32_t FailureAddressOf(const void* code_address);
+
+}  // namespace hatchlet::backend

@@ -1,0 +1,162 @@
+// Platform services: everything the program asks of the operating system.
+//
+// One backend per build implements this interface (posix/, win32/, os2/, dosx/); the build picks
+// the backend, and no other part of the program knows which system it runs on. File operations
+// never stop the program: they report through one program-wide pending error that callers clear
+// before, and test after, a group of operations.
+#pragma once
+
+#include <cstdint>
+
+#include "text/text.h"
+
+namespace hatchlet {
+
+// --- Run time ------------------------------------------------------------------------------
+
+// Called when the program meets a run-time failure (a fault, heap exhaustion); it must end the
+// process. It may run in a signal handler, so it allocates nothing and uses no stdio.
+using FailureHandler = void (*)(int32_t error_code, uint32_t failure_address);
+
+// Brings the run time up: standard handles, failure traps, the command line.
+void StartRunTime(int argc, char** argv, FailureHandler on_failure);
+// Reports a run-time failure raised by the program itself (heap exhaustion).
+[[noreturn]] void RaiseRunFailure(int32_t error_code, const void* code_address);
+// Writes out buffered console output and ends the process with the exit code.
+[[noreturn]] void EndProcess(int32_t exit_code);
+
+// The tag of this build in the banner ("LNX", "W32", ...).
+ShortStr BuildTag();
+
+// --- Console -------------------------------------------------------------------------------
+
+// Writes bytes to standard output; failures are dropped silently.
+void WriteStandardOutput(const uint8_t* bytes, int count);
+
+// --- Program and command line --------------------------------------------------------------
+
+int ArgumentCount();
+// Argument 0 is the full path of the program file; an index past the count gives "".
+ShortStr Argument(int index);
+ShortStr ProgramDirectory();
+void CaptureProgramDirectory();
+// The program's own directory with its trailing separator.
+extern ShortStr ProgramDir;
+
+// --- Paths ---------------------------------------------------------------------------------
+
+// The path up to and including its last separator; empty when it has none.
+ShortStr DirectoryPart(const ShortStr& path);
+// The path after its last separator.
+ShortStr NamePart(const ShortStr& path);
+// The absolute form of a name, taken against the current directory.
+ShortStr FullPath(const ShortStr& name);
+// Where the error-copy file of the given name lives in this build.
+ShortStr ErrorCopyPath(const ShortStr& name);
+
+// --- File dates ----------------------------------------------------------------------------
+
+// Date in the high 16 bits, time in the low 16 bits: year-1980:7 month:4 day:5 hour:5 min:6 sec/2:5.
+using PackedFileTime = int32_t;
+inline constexpr PackedFileTime kMissingFile = -1;
+
+// Local modification date and time of the first entry matching the name, or kMissingFile.
+PackedFileTime FileDate(const ShortStr& name);
+PackedFileTime PackFileTime(const DateParts& d);
+DateParts UnpackFileTime(PackedFileTime t);
+
+// --- Clock ---------------------------------------------------------------------------------
+
+struct ClockDate {
+  int32_t year;
+  int32_t month;    // 1..12
+  int32_t day;      // 1..31
+  int32_t weekday;  // 0 = Sunday .. 6 = Saturday
+};
+struct ClockTime {
+  int32_t hour;
+  int32_t minute;
+  int32_t second;
+  int32_t hundredths;
+};
+ClockDate ReadDate();
+ClockTime ReadTime();
+
+// --- Environment ---------------------------------------------------------------------------
+
+// The value of an environment variable; empty when it is not set.
+ShortStr EnvValue(const ShortStr& name);
+
+// --- Text files and the pending error -------------------------------------------------------
+
+void ClearIoError();
+bool IoOk();
+int32_t IoError();
+
+// A text file with CR LF lines. While an error is pending, reads yield "" and AtEnd is true,
+// and writes write nothing.
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();  // releases an open file without reporting
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  void Write(const ShortStr& text);
+  void WriteLine(const ShortStr& text);
+  // The bytes up to the next CR or end-of-file byte (26), at most 255; the rest of the line and
+  // its CR and one LF after it are skipped. A lone LF is an ordinary byte.
+  ShortStr ReadLine();
+  // True when no byte is left or the next byte is the end-of-file byte.
+  bool AtEnd();
+  // Gives the open file a heap buffer of that many bytes.
+  void SetBuffer(int size);
+  // Writes out what is buffered and closes; closing a file that is not open is an error.
+  void Close();
+
+ private:
+  enum class Mode : uint8_t { kClosed, kReading, kWriting };
+  friend bool OpenTextFile(TextFile& file, const ShortStr& name, int mode);
+
+  bool Fill();
+  bool Flush();
+  void Release();
+
+  Mode mode_ = Mode::kClosed;
+  intptr_t handle_ = -1;
+  uint8_t* buffer_ = inline_buffer_;
+  int capacity_ = sizeof inline_buffer_;
+  int pos_ = 0;
+  int end_ = 0;
+  bool at_eof_ = false;
+  uint8_t inline_buffer_[128];
+};
+
+bool OpenForReading(TextFile& file, const ShortStr& name);
+bool OpenForRewrite(TextFile& file, const ShortStr& name);
+// Opens an existing file for writing at its end, cutting a trailing end-of-file marker off.
+bool OpenForAppend(TextFile& file, const ShortStr& name);
+
+// Creates the file, or cuts an existing one to zero length; its date becomes now.
+bool CreateEmptyFile(const ShortStr& name);
+
+// --- Child programs ------------------------------------------------------------------------
+
+// The longest command the build's interpreter receives whole.
+int MaxCommandLength();
+// Runs the command through the build's command interpreter with its standard output discarded,
+// and waits for it to end.
+void RunCommandInterpreter(const ShortStr& command);
+// The exit code of the last child; non-zero when it failed, ended abnormally or never started.
+int32_t ChildExitCode();
+// 0, or the system's error number from the last file search or program start.
+extern int32_t PlatformStatus;
+
+// --- Heap and failure positions -------------------------------------------------------------
+
+// Bytes in heap blocks that the program holds, each block counted by the build's block rule.
+int32_t HeapInUse();
+// The source file and line of a failure address, where the build knows them.
+bool FindSourcePosition(uint32_t address, ShortStr& file, int32_t& line);
+
+}  // namespace hatchlet
