@@ -1,0 +1,278 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr int kRunTimeoutSeconds = 120;
+
+struct tm LocalToday() {
+  time_t now = time(nullptr);
+  struct tm t{};
+  localtime_r(&now, &t);
+  return t;
+}
+
+void ReplaceEvery(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) {
+    s.replace(p, from.size(), to);
+  }
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return s;
+}
+
+Profile MakeProfile() {
+  Profile p;
+  const char* name = getenv("HATCHLET_E2E_PROFILE");
+  const char* exe = getenv("HATCHLET_E2E_EXE");
+  p.name = name != nullptr ? name : "host";
+  p.exe = exe != nullptr ? exe : HATCHLET_EXE;
+  if (p.name == "w32") {
+    p.tag = "W32";
+    p.launcher = {"wine"};
+    p.separator = '\\';
+    p.drive_letters = true;
+  } else {
+    p.tag = "LNX";
+  }
+  return p;
+}
+
+}  // namespace
+
+const Profile& CurrentProfile() {
+  static const Profile profile = MakeProfile();
+  return profile;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string TodayWeekday() { return kDayNames[LocalToday().tm_wday]; }
+std::string OtherWeekday() { return kDayNames[(LocalToday().tm_wday + 3) % 7]; }
+int TodayDayOfMonth() { return LocalToday().tm_mday; }
+int OtherDayOfMonth() { return TodayDayOfMonth() % 28 + 1; }
+
+Sandbox::Sandbox() {
+  std::string pattern = (fs::temp_directory_path() / "hatchlet-e2e-XXXXXX").string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp failed";
+    return;
+  }
+  root_ = buf.data();
+  const Profile& p = CurrentProfile();
+  fs::create_directory(root_ + "/bin");
+  // The program's own directory is where flag files without a directory and the error copy go,
+  // so each sandbox has a program of its own.
+  fs::path target = fs::path(root_) / "bin" / fs::path(p.exe).filename();
+  std::error_code ec;
+  fs::create_hard_link(p.exe, target, ec);
+  if (ec) fs::copy_file(p.exe, target, ec);
+  if (ec) ADD_FAILURE() << "cannot place the program in the sandbox: " << ec.message();
+  processor_call_ = WriteProcessor(0);
+}
+
+Sandbox::~Sandbox() {
+  if (root_.empty()) return;
+  // Read-only directories left by a test must not keep their files.
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(root_, ec);
+}
+
+char Sandbox::sep() const { return CurrentProfile().separator; }
+
+std::string Sandbox::HostPath(const std::string& relative) const {
+  return relative.empty() ? root_ + "/" : root_ + "/" + relative;
+}
+
+std::string Sandbox::ProgramPath(const std::string& relative) const {
+  std::string path = HostPath(relative);
+  if (CurrentProfile().drive_letters) {
+    ReplaceEvery(path, "/", "\\");
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+void Sandbox::Write(const std::string& relative, const std::string& bytes) const {
+  fs::path path = HostPath(relative);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string Sandbox::Read(const std::string& relative) const {
+  std::ifstream in(HostPath(relative), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Sandbox::Exists(const std::string& relative) const {
+  struct stat st{};
+  return lstat(HostPath(relative).c_str(), &st) == 0;
+}
+
+void Sandbox::MakeDir(const std::string& relative) const {
+  fs::create_directories(HostPath(relative));
+}
+
+void Sandbox::SetAgeDays(const std::string& relative, int days_ago) const {
+  struct tm t = LocalToday();
+  t.tm_mday -= days_ago;
+  t.tm_hour = 12;
+  t.tm_min = t.tm_sec = 0;
+  t.tm_isdst = -1;
+  struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, HostPath(relative).c_str(), times, 0), 0) << relative;
+}
+
+bool Sandbox::DatedToday(const std::string& relative) const {
+  struct stat st{};
+  if (stat(HostPath(relative).c_str(), &st) != 0) return false;
+  struct tm file{};
+  localtime_r(&st.st_mtime, &file);
+  struct tm today = LocalToday();
+  return file.tm_year == today.tm_year && file.tm_yday == today.tm_yday;
+}
+
+std::string Sandbox::WriteProcessor(int exit_code, const std::string& extra_shell) const {
+  if (CurrentProfile().name == "w32") {
+    Write("proc.cmd", "@echo %*>>\"" + ProgramPath("proc.log") + "\"\r\n" + extra_shell +
+                          "@exit /b " + std::to_string(exit_code) + "\r\n");
+    return ProgramPath("proc.cmd");
+  }
+  Write("proc.sh", "printf '%s\\n' \"$*\" >> '" + HostPath("proc.log") + "'\n" + extra_shell +
+                       "exit " + std::to_string(exit_code) + "\n");
+  return "sh " + HostPath("proc.sh");
+}
+
+std::string Sandbox::Expand(const std::string& text) const {
+  std::string s = text;
+  const Profile& p = CurrentProfile();
+  ReplaceEvery(s, "{BANNER}", "Hatchlet [" + p.tag + "] v0.4.stillwater started:");
+  ReplaceEvery(s, "{PROC}", processor_call_);
+  ReplaceEvery(s, "{DU}", Upper(ProgramPath("")));
+  ReplaceEvery(s, "{D}", ProgramPath(""));
+  ReplaceEvery(s, "{P}", ProgramDir());
+  ReplaceEvery(s, "{S}", std::string(1, sep()));
+  ReplaceEvery(s, "{TODAY_WD}", TodayWeekday());
+  ReplaceEvery(s, "{OTHER_WD}", OtherWeekday());
+  ReplaceEvery(s, "{TODAY_MD}", std::to_string(TodayDayOfMonth()));
+  ReplaceEvery(s, "{OTHER_MD}", std::to_string(OtherDayOfMonth()));
+  return s;
+}
+
+RunResult Sandbox::Run(const std::vector<std::string>& args) const {
+  RunOptions options;
+  options.args = args;
+  return Run(options);
+}
+
+RunResult Sandbox::Run(const RunOptions& options) const {
+  const Profile& p = CurrentProfile();
+  std::vector<std::string> argv_strings = p.launcher;
+  argv_strings.push_back((fs::path(root_) / "bin" / fs::path(p.exe).filename()).string());
+  for (const std::string& a : options.args) argv_strings.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(root_.c_str()) != 0) _exit(126);
+    auto limit = [](int resource, long value) {
+      if (value <= 0) return;
+      struct rlimit r{};
+      getrlimit(resource, &r);
+      r.rlim_cur = static_cast<rlim_t>(value);
+      setrlimit(resource, &r);
+    };
+    limit(RLIMIT_STACK, options.limits.stack_bytes);
+    limit(RLIMIT_AS, options.limits.address_space_bytes);
+    limit(RLIMIT_NOFILE, options.limits.open_files);
+    close(pipe_fds[0]);
+    if (options.close_stdout) {
+      close(STDOUT_FILENO);
+    } else {
+      dup2(pipe_fds[1], STDOUT_FILENO);
+    }
+    close(pipe_fds[1]);
+    signal(SIGPIPE, SIG_DFL);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  RunResult result;
+  time_t deadline = time(nullptr) + kRunTimeoutSeconds;
+  char buf[65536];
+  bool open = true;
+  while (open) {
+    struct pollfd pfd = {pipe_fds[0], POLLIN, 0};
+    int ready = poll(&pfd, 1, 1000);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0) {
+      ssize_t n = read(pipe_fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      result.out.append(buf, static_cast<size_t>(n));
+      if (options.read_bytes_then_close >= 0 &&
+          result.out.size() >= static_cast<size_t>(options.read_bytes_then_close)) {
+        result.out.resize(static_cast<size_t>(options.read_bytes_then_close));
+        open = false;
+      }
+    }
+    if (time(nullptr) > deadline) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "the program did not end within " << kRunTimeoutSeconds << " s";
+      break;
+    }
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace e2e

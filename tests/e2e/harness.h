@@ -1,0 +1,100 @@
+// Running the real program as a user would: a private directory with the program in it, real
+// config files, flag files dated by their times, and a stand-in fileecho processor that records
+// what it was asked to do.
+//
+// A build profile says what differs between builds: the banner tag, how the program is started
+// (directly, or under wine), how paths look to it, and how a runstring calls the processor.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Profile {
+  std::string name;                   // "host" or "w32"
+  std::string tag;                    // banner tag
+  std::string exe;                    // the program on this machine
+  std::vector<std::string> launcher;  // put in front of the program, e.g. {"wine"}
+  char separator = '/';               // between directories, as the program writes paths
+  bool drive_letters = false;         // paths carry "Z:"-style drives
+};
+
+// The profile chosen by HATCHLET_E2E_PROFILE and HATCHLET_E2E_EXE, else the host build.
+const Profile& CurrentProfile();
+
+struct Limits {
+  long stack_bytes = 0;          // RLIMIT_STACK, 0 to keep
+  long address_space_bytes = 0;  // RLIMIT_AS, 0 to keep
+  long open_files = 0;           // RLIMIT_NOFILE, 0 to keep
+};
+
+struct RunOptions {
+  std::vector<std::string> args;
+  Limits limits;
+  bool close_stdout = false;  // start with standard output closed
+  int read_bytes_then_close = -1;  // read this many bytes of output, then close the pipe
+};
+
+struct RunResult {
+  std::string out;     // everything written to standard output
+  int exit_code = -1;  // -1 when killed by a signal
+  int signal = 0;
+};
+
+// A temporary directory holding a copy of the program in bin/, removed with everything in it.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // This machine's path of a file in the sandbox.
+  std::string HostPath(const std::string& relative) const;
+  // The same path as the program sees it, with its separators; "" gives the sandbox itself,
+  // with a trailing separator.
+  std::string ProgramPath(const std::string& relative) const;
+  // The program's own directory, with a trailing separator.
+  std::string ProgramDir() const { return ProgramPath("bin") + std::string(1, sep()); }
+
+  void Write(const std::string& relative, const std::string& bytes) const;
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  void MakeDir(const std::string& relative) const;
+  // Sets the modification time to noon, local time, `days_ago` days before today.
+  void SetAgeDays(const std::string& relative, int days_ago) const;
+  bool DatedToday(const std::string& relative) const;
+
+  // Writes the stand-in processor: it appends its arguments as one line to proc.log and ends
+  // with exit_code. Returns how a runstring calls it.
+  std::string WriteProcessor(int exit_code, const std::string& extra_shell = "") const;
+
+  // Runs the program in the sandbox (the current directory is the sandbox).
+  RunResult Run(const RunOptions& options) const;
+  RunResult Run(const std::vector<std::string>& args) const;
+
+  // Replaces {D} (sandbox path as the program sees it, trailing separator), {DU} (the same,
+  // upper-cased: diagnostics show it so), {P} (the program directory), {S} (separator),
+  // {BANNER}, {PROC}, and today-relative schedule words {TODAY_WD}, {OTHER_WD}, {TODAY_MD},
+  // {OTHER_MD}.
+  std::string Expand(const std::string& text) const;
+  void SetProcessorCall(const std::string& call) { processor_call_ = call; }
+
+ private:
+  char sep() const;
+  std::string root_;
+  std::string processor_call_;
+};
+
+// Lines joined with CR LF after each.
+std::string Lines(const std::vector<std::string>& lines);
+
+// Today's weekday short name and day of month, and ones that are not today.
+std::string TodayWeekday();
+std::string OtherWeekday();
+int TodayDayOfMonth();
+int OtherDayOfMonth();
+
+}  // namespace e2e

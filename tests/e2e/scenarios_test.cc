@@ -1,0 +1,417 @@
+// One table of whole runs: config bytes, flag files with chosen dates, the processor's exit
+// code, and what must come out: standard output byte for byte, the exit code, the flag files
+// and what the processor was asked to do. The same rows run against every build through its
+// profile; a row that only one build can show names that build.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+enum class Flag { kAbsent, kToday, kTodayEmpty, kNotToday };
+
+struct Scenario {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> files;  // relative path, bytes
+  std::vector<std::pair<std::string, int>> aged;           // relative path, days ago
+  std::vector<std::string> args;
+  std::string out;
+  int exit_code = 0;
+  std::vector<std::pair<std::string, Flag>> after;
+  std::string log;  // what the processor recorded; "" when it must not have run
+  int processor_exit = 0;
+  std::string only;  // a profile name, or "" for every build
+};
+
+// A config file: lines ended by CR LF.
+std::string Cfg(const std::vector<std::string>& lines) { return Lines(lines); }
+
+// The lines of a complete job named `name` with the given schedule.
+std::vector<std::string> JobLines(const std::string& name, const std::string& when) {
+  return {"fileecho NEWFILES",
+          "filename {D}files{S}" + name + ".zip",
+          "description Daily",
+          "runstring {PROC} @FileName@ @FileEcho@ @Description@",
+          "flagname {D}" + name + ".flg",
+          "when " + when};
+}
+
+std::string Job(const std::string& name, const std::string& when) {
+  return Cfg(JobLines(name, when));
+}
+
+// Output of a job that runs and is marked done, after its "parsing config" line.
+std::vector<std::string> Sent(const std::string& name) {
+  return {"  sending file {D}files{S}" + name + ".zip", "\r  creating flag {D}" + name + ".flg",
+          "done!", ""};
+}
+
+std::vector<std::string> Done(const std::string& name) {
+  std::vector<std::string> lines = {"  parsing config " + name + ".cfg"};
+  for (const std::string& l : Sent(name)) lines.push_back(l);
+  return lines;
+}
+
+std::vector<std::string> NotDue(const std::string& name) {
+  return {"  parsing config " + name + ".cfg", "  nothing to send today", ""};
+}
+
+std::string Log(const std::string& name) { return "{D}files{S}" + name + ".zip NEWFILES Daily\n"; }
+
+std::string Out(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> lines = {"{BANNER}"};
+  for (auto& p : parts) lines.insert(lines.end(), p.begin(), p.end());
+  return Lines(lines);
+}
+
+const std::string kLeak = "[memory leak = 0]";
+const std::string kUsage = "usage: hatchlet.exe config1 [config2 [config3 [...]]]";
+
+std::vector<Scenario> ScheduleRows() {
+  struct Row {
+    const char* name;
+    const char* when;
+    bool due;
+  };
+  const Row rows[] = {
+      {"daily", "daily", true},
+      {"daily_with_words_after", "daily anything", true},
+      {"schedule_words_any_case", "Weekly {OTHER_WD} {TODAY_WD}", true},
+      {"weekly_other_day", "weekly {OTHER_WD}", false},
+      {"weekly_alone", "weekly", false},
+      {"monthly_alone", "monthly", false},
+      {"weekly_seven", "weekly 7", false},
+      {"weekly_comma_list", "weekly {OTHER_WD},{TODAY_WD}", false},
+      {"monthly_zero", "monthly 0", false},
+      {"monthly_today", "monthly {OTHER_MD} {TODAY_MD}", true},
+      {"monthly_leading_zero", "monthly 0{TODAY_MD}", true},
+      {"monthly_other_day", "monthly {OTHER_MD}", false},
+      {"monthly_tab_separated", "monthly\t{OTHER_MD}\t{TODAY_MD}", true},
+  };
+  std::vector<Scenario> out;
+  for (const Row& r : rows) {
+    Scenario s;
+    s.name = std::string("when_") + r.name;
+    s.files = {{"a.cfg", Job("a", r.when)}};
+    s.args = {"a.cfg"};
+    s.out = Out({r.due ? Done("a") : NotDue("a"), {kLeak}});
+    s.after = {{"a.flg", r.due ? Flag::kToday : Flag::kAbsent}};
+    s.log = r.due ? Log("a") : "";
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<Scenario> MissingKeywordRows() {
+  const char* keywords[] = {"fileecho", "filename", "description", "runstring", "flagname"};
+  std::vector<Scenario> out;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::string> lines = JobLines("a", "weekly {OTHER_WD}");
+    lines.erase(lines.begin() + i);
+    Scenario s;
+    s.name = std::string("missing_") + keywords[i];
+    s.files = {{"a.cfg", Cfg(lines)}};
+    s.args = {"a.cfg"};
+    // The missing value stops the run even though the job is not due.
+    s.out = Out({NotDue("a"), {std::string("Fatal: ") + keywords[i] + " not defined", ""}});
+    s.exit_code = 255;
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<Scenario> Scenarios() {
+  std::vector<Scenario> all;
+  auto add = [&all](Scenario s) { all.push_back(std::move(s)); };
+
+  // --- Command line -------------------------------------------------------------------------
+  add({.name = "usage_without_arguments", .out = Lines({"{BANNER}", kUsage, ""}), .exit_code = 254});
+  add({.name = "usage_for_question_mark_first_other_arguments_never_opened",
+       .args = {"-?", "missing.cfg", "a.cfg"},
+       .out = Lines({"{BANNER}", kUsage, ""}),
+       .exit_code = 254});
+  add({.name = "question_mark_in_a_later_argument_is_a_file_name",
+       .files = {{"a.cfg", Job("a", "weekly {OTHER_WD}")}},
+       .args = {"a.cfg", "b?.cfg"},
+       .out = Out({NotDue("a"),
+                   {"  parsing config b?.cfg", "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255});
+
+  // --- Whole runs ---------------------------------------------------------------------------
+  add({.name = "first_not_due_second_due",
+       .files = {{"a.cfg", Job("a", "weekly {OTHER_WD}")}, {"b.cfg", Job("b", "daily")}},
+       .args = {"a.cfg", "b.cfg"},
+       .out = Out({NotDue("a"), Done("b"), {kLeak}}),
+       .after = {{"a.flg", Flag::kAbsent}, {"b.flg", Flag::kTodayEmpty}},
+       .log = Log("b")});
+  add({.name = "all_skipped",
+       .files = {{"a.cfg", Job("a", "weekly {OTHER_WD}")}, {"b.cfg", Job("b", "monthly 0")}},
+       .args = {"a.cfg", "b.cfg"},
+       .out = Out({NotDue("a"), NotDue("b"), {kLeak}})});
+  add({.name = "flag_dated_today_skips_the_job",
+       .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", "kept"}},
+       .aged = {{"a.flg", 0}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""}, {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}}});
+  add({.name = "flag_dated_yesterday_is_renewed_and_emptied",
+       .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", "old contents"}},
+       .aged = {{"a.flg", 1}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kTodayEmpty}},
+       .log = Log("a")});
+  add({.name = "same_config_twice_runs_once",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .args = {"a.cfg", "a.cfg"},
+       .out = Out({Done("a"),
+                   {"  parsing config a.cfg", "  a.zip had been already sent today", ""},
+                   {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+  add({.name = "flag_without_directory_goes_to_the_program_directory",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                                "runstring {PROC} @FileName@ @FileEcho@ @Description@",
+                                "flagname a.flg", "when daily"})}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
+                    "\r  creating flag {P}a.flg", "done!", ""},
+                   {kLeak}}),
+       .after = {{"bin/a.flg", Flag::kToday}, {"a.flg", Flag::kAbsent}},
+       .log = Log("a")});
+  add({.name = "flag_with_relative_directory_is_taken_against_the_current_directory",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                                "runstring {PROC} @FileName@ @FileEcho@ @Description@",
+                                "flagname flags{S}a.flg", "when daily"})},
+                 {"flags/keep", ""}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
+                    "\r  creating flag flags{S}a.flg", "done!", ""},
+                   {kLeak}}),
+       .after = {{"flags/a.flg", Flag::kToday}},
+       .log = Log("a")});
+
+  // --- Processor -----------------------------------------------------------------------------
+  add({.name = "failing_processor_stops_the_run_without_flag",
+       .files = {{"a.cfg", Job("a", "daily")}, {"b.cfg", Job("b", "daily")}},
+       .args = {"a.cfg", "b.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
+                    "\rFatal: fileecho processor returned non-zero exitcode", ""}}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kAbsent}, {"b.flg", Flag::kAbsent}},
+       .log = Log("a"),
+       .processor_exit = 1});
+  add({.name = "macros_in_any_case_and_name_only",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                                "runstring {PROC} @filename@ @FILENAME@ @FileNameOnly@ @fileecho@ "
+                                "@DESCRIPTION@",
+                                "flagname {D}a.flg", "when daily"})}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = "{D}files{S}a.zip {D}files{S}a.zip a.zip NEWFILES Daily\n"});
+  add({.name = "quoted_values_lose_their_quotes",
+       .files = {{"a.cfg", Cfg({"fileecho \"NEWFILES\"", "filename \"{D}files{S}a.zip\"",
+                                "description \"Daily\"",
+                                "runstring {PROC} @FileName@ @FileEcho@ @Description@",
+                                "flagname \"{D}a.flg\"", "when daily"})}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+
+  // --- Values carried from one config to the next ------------------------------------------
+  add({.name = "later_config_keeps_earlier_description",
+       .files = {{"a.cfg", Job("a", "daily")},
+                 {"b.cfg", Cfg({"filename {D}files{S}b.zip", "flagname {D}b.flg", "when daily"})}},
+       .args = {"a.cfg", "b.cfg"},
+       .out = Out({Done("a"),
+                   {"  parsing config b.cfg", "  sending file {D}files{S}b.zip",
+                    "\r  creating flag {D}b.flg", "done!", ""},
+                   {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}, {"b.flg", Flag::kToday}},
+       // The runstring was expanded for the first job, so the second sends the same command.
+       .log = Log("a") + Log("a")});
+  add({.name = "config_without_when_after_a_job_that_ran_is_not_due",
+       .files = {{"a.cfg", Job("a", "daily")},
+                 {"b.cfg", Cfg({"filename {D}files{S}b.zip", "flagname {D}b.flg"})}},
+       .args = {"a.cfg", "b.cfg"},
+       .out = Out({Done("a"), NotDue("b"), {kLeak}}),
+       .after = {{"b.flg", Flag::kAbsent}},
+       .log = Log("a")});
+  add({.name = "last_when_line_counts",
+       .files = {{"a.cfg", Job("a", "daily") + "when weekly {OTHER_WD}\r\n"}},
+       .args = {"a.cfg"},
+       .out = Out({NotDue("a"), {kLeak}})});
+
+  // --- Bad values ---------------------------------------------------------------------------
+  add({.name = "when_without_value",
+       .files = {{"a.cfg", Job("a", "")}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg",
+                    "Fatal: {DU}A.CFG(6): no value of keyword \"When\" defined", ""}}),
+       .exit_code = 255});
+  add({.name = "quoted_when_is_a_wrong_value",
+       .files = {{"a.cfg", Job("a", "\"daily\"")}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "Fatal: {DU}A.CFG(6): wrong value of keyword \"When\"",
+                    ""}}),
+       .exit_code = 255});
+  add({.name = "fatal_in_second_of_three_keeps_the_first_and_never_reads_the_third",
+       .files = {{"a.cfg", Job("a", "daily")}, {"b.cfg", Job("b", "hourly")},
+                 {"c.cfg", Job("c", "daily")}},
+       .args = {"a.cfg", "b.cfg", "c.cfg"},
+       .out = Out({Done("a"),
+                   {"  parsing config b.cfg", "Fatal: {DU}B.CFG(6): wrong value of keyword \"When\"",
+                    ""}}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kToday}, {"b.flg", Flag::kAbsent}, {"c.flg", Flag::kAbsent}},
+       .log = Log("a")});
+  add({.name = "missing_config_file",
+       .args = {"nothere.cfg"},
+       .out = Out({{"  parsing config nothere.cfg", "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255});
+  add({.name = "unknown_keyword_is_a_warning",
+       .files = {{"a.cfg", Cfg({"; job a", "", "Colour blue", "fileecho=NEWFILES"}) + Job("a", "daily")}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "Warning: {DU}A.CFG(3): unknown keyword - COLOUR",
+                    "Warning: {DU}A.CFG(4): unknown keyword - FILEECHO=NEWFILES"},
+                   Sent("a"),
+                   {kLeak}}),
+       .log = Log("a")});
+
+  // --- INCLUDE ------------------------------------------------------------------------------
+  add({.name = "shared_include",
+       .files = {{"common.cfg", Cfg({"fileecho NEWFILES", "description Daily",
+                                     "runstring {PROC} @FileName@ @FileEcho@ @Description@"})},
+                 {"a.cfg", Cfg({"Include common.cfg", "filename {D}files{S}a.zip",
+                                "flagname {D}a.flg", "when daily", "colour red"})}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "Warning: {DU}A.CFG(5): unknown keyword - COLOUR",
+                    "  sending file {D}files{S}a.zip", "\r  creating flag {D}a.flg", "done!", ""},
+                   {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+  add({.name = "include_problems_are_warnings_located_at_the_directive",
+       .files = {{"a.cfg", Cfg({"include nothere.cfg", "INCLUDE a.cfg", "include",
+                                "include NOTHERE.cfg", "unknownword"}) +
+                               Job("a", "weekly {OTHER_WD}")}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg",
+                    "Warning: {DU}A.CFG(1): Unable to open file nothere.cfg",
+                    "Warning: {DU}A.CFG(2): Cyclic/dupe include - a.cfg",
+                    "Warning: {DU}A.CFG(3): Unable to open file ",
+                    "Warning: {DU}A.CFG(4): Cyclic/dupe include - NOTHERE.cfg",
+                    "Warning: {DU}A.CFG(5): unknown keyword - UNKNOWNWORD", "  nothing to send today",
+                    ""},
+                   {kLeak}})});
+  add({.name = "warning_inside_an_included_file_names_that_file",
+       .files = {{"inc/part.cfg", Cfg({"", "bogus 1"})},
+                 {"a.cfg", Cfg({"include inc{S}part.cfg", "bogus 2"}) + Job("a", "monthly 0")}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "Warning: {DU}INC{S}PART.CFG(2): unknown keyword - BOGUS",
+                    "Warning: {DU}A.CFG(2): unknown keyword - BOGUS", "  nothing to send today", ""},
+                   {kLeak}})});
+
+  // --- Line grammar -------------------------------------------------------------------------
+  add({.name = "comments_anywhere_and_end_of_file_byte",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES // the echo", "filename {D}files{S}a.zip ;file",
+                                "description Daily;\"quoted;\"", "// all comment",
+                                "runstring {PROC} @FileName@ @FileEcho@ @Description@",
+                                "flagname {D}a.flg", "when daily"}) +
+                               "\x1A" "when weekly {OTHER_WD}\r\n"}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+  add({.name = "lf_only_file_is_one_line",
+       .files = {{"a.cfg", "when daily\nfileecho NEWFILES\nfilename x\n"}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg",
+                    "Fatal: {DU}A.CFG(1): wrong value of keyword \"When\"", ""}}),
+       .exit_code = 255});
+
+  // --- Faults mended in every build ---------------------------------------------------------
+  add({.name = "runstring_too_long_after_expansion_never_runs",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}" + std::string(150, 'f'),
+                                "description Daily",
+                                "runstring {PROC} @FileName@ @FileName@", "flagname {D}a.flg",
+                                "when daily"})}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "Fatal: runstring is too long after macro expansion",
+                    ""}}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kAbsent}}});
+  add({.name = "flagname_too_long_for_the_program_directory",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                                "runstring {PROC} @FileName@", "flagname " + std::string(240, 'g'),
+                                "when daily"})}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "Fatal: flagname is too long", ""}}),
+       .exit_code = 255});
+  add({.name = "flag_that_cannot_be_created_is_a_warning",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                                "runstring {PROC} @FileName@ @FileEcho@ @Description@",
+                                "flagname {D}nodir{S}a.flg", "when daily"})}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
+                    "\r  creating flag {D}nodir{S}a.flg",
+                    "Warning: Unable to create file {D}nodir{S}a.flg", "done!", ""},
+                   {kLeak}}),
+       .after = {{"nodir/a.flg", Flag::kAbsent}},
+       .log = Log("a")});
+
+  for (Scenario& s : ScheduleRows()) add(s);
+  for (Scenario& s : MissingKeywordRows()) add(s);
+  return all;
+}
+
+// Failures name the row, not its bytes.
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class ScenarioTest : public testing::TestWithParam<Scenario> {};
+
+TEST_P(ScenarioTest, Run) {
+  const Scenario& s = GetParam();
+  if (!s.only.empty() && s.only != CurrentProfile().name) GTEST_SKIP() << "only " << s.only;
+  Sandbox box;
+  box.SetProcessorCall(box.WriteProcessor(s.processor_exit));
+  for (const auto& [path, bytes] : s.files) box.Write(path, box.Expand(bytes));
+  for (const auto& [path, days] : s.aged) {
+    if (!box.Exists(path)) box.Write(path, "");
+    box.SetAgeDays(path, days);
+  }
+  std::vector<std::string> args;
+  for (const std::string& a : s.args) args.push_back(box.Expand(a));
+
+  RunResult r = box.Run(args);
+
+  EXPECT_EQ(r.out, box.Expand(s.out));
+  EXPECT_EQ(r.exit_code, s.exit_code);
+  for (const auto& [path, state] : s.after) {
+    switch (state) {
+      case Flag::kAbsent: EXPECT_FALSE(box.Exists(path)) << path; break;
+      case Flag::kToday: EXPECT_TRUE(box.DatedToday(path)) << path; break;
+      case Flag::kTodayEmpty:
+        EXPECT_TRUE(box.DatedToday(path)) << path;
+        EXPECT_EQ(box.Read(path), "") << path;
+        break;
+      case Flag::kNotToday: EXPECT_FALSE(box.DatedToday(path)) << path; break;
+    }
+  }
+  if (s.log.empty()) {
+    EXPECT_FALSE(box.Exists("proc.log")) << "the processor ran: " << box.Read("proc.log");
+  } else {
+    EXPECT_EQ(box.Read("proc.log"), box.Expand(s.log));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScenarioTest, testing::ValuesIn(Scenarios()),
+                         [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e
