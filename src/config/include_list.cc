@@ -20,7 +20,7 @@ ShortStr IncludeList::At(int index) const {
 
 bool IncludeList::Contains(const ShortStr& name) const {
   for (int i = 0; i < count_; ++i) {
-    if (items_[i]->Value() == name) return true;
+    if (items_[i]->Equals(name)) return true;
   }
   return false;
 }

@@ -80,6 +80,7 @@ void WriteGroup(const ShortStr& first, const ShortStr& second) {
   ClearIoError();
   error_copy.WriteLine(first);
   error_copy.WriteLine(second);
+  error_copy.Flush();  // a write that fails must fail inside its group, not unseen at Close
   if (!IoOk()) Warning(ShortStr("Unable to write into file ") + ErrorCopyName);
 }
 

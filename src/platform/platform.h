@@ -111,6 +111,8 @@ class TextFile {
   bool AtEnd();
   // Gives the open file a heap buffer of that many bytes.
   void SetBuffer(int size);
+  // Writes out what is buffered, so that a failed write shows in the pending error now.
+  void Flush();
   // Writes out what is buffered and closes; closing a file that is not open is an error.
   void Close();
 
@@ -119,7 +121,7 @@ class TextFile {
   friend bool OpenTextFile(TextFile& file, const ShortStr& name, int mode);
 
   bool Fill();
-  bool Flush();
+  bool WriteBuffer();
   void Release();
 
   Mode mode_ = Mode::kClosed;

@@ -54,7 +54,7 @@ bool TextFile::Fill() {
   return n > 0;
 }
 
-bool TextFile::Flush() {
+bool TextFile::WriteBuffer() {
   if (end_ == 0) return true;
   int32_t error = 0;
   bool ok = backend::WriteFile(handle_, buffer_, end_, error);
@@ -70,7 +70,7 @@ void TextFile::Write(const ShortStr& text) {
     return;
   }
   for (int i = 1; i <= text.Length(); ++i) {
-    if (end_ == capacity_ && !Flush()) return;
+    if (end_ == capacity_ && !WriteBuffer()) return;
     buffer_[end_++] = text[i];
   }
 }
@@ -112,7 +112,7 @@ bool TextFile::AtEnd() {
 
 void TextFile::SetBuffer(int size) {
   if (mode_ == Mode::kClosed || size <= 0) return;
-  if (mode_ == Mode::kWriting && !Flush()) return;
+  if (mode_ == Mode::kWriting && !WriteBuffer()) return;
   // Bytes already read stay in front of the new buffer.
   int kept = mode_ == Mode::kReading ? end_ - pos_ : 0;
   if (kept > size) return;
@@ -125,13 +125,22 @@ void TextFile::SetBuffer(int size) {
   end_ = kept;
 }
 
+void TextFile::Flush() {
+  if (!IoOk()) return;
+  if (mode_ != Mode::kWriting) {
+    SetPending(backend::kErrFileNotOpen);
+    return;
+  }
+  WriteBuffer();
+}
+
 void TextFile::Close() {
   if (mode_ == Mode::kClosed) {
     SetPending(backend::kErrFileNotOpen);
     return;
   }
   // The handle is released whatever is pending; only the flush obeys the pending error.
-  if (mode_ == Mode::kWriting && IoOk()) Flush();
+  if (mode_ == Mode::kWriting && IoOk()) WriteBuffer();
   int32_t error = 0;
   if (!backend::CloseFile(handle_, error)) SetPending(error);
   Release();

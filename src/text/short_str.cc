@@ -107,6 +107,12 @@ void StoredText::Set(const ShortStr& text) {
   std::memcpy(block_ + 1, text.Bytes(), static_cast<size_t>(text.Length()));
 }
 
+bool StoredText::Equals(const ShortStr& text) const {
+  if (block_ == nullptr) return text.Empty();
+  return block_[0] == text.Length() &&
+         std::memcmp(block_ + 1, text.Bytes(), static_cast<size_t>(text.Length())) == 0;
+}
+
 ShortStr StoredText::Value() const {
   if (block_ == nullptr) return ShortStr();
   return ShortStr(block_ + 1, block_[0]);

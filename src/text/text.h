@@ -86,6 +86,8 @@ class StoredText {
   void Set(const ShortStr& text);
   void Clear();
   bool Absent() const { return block_ == nullptr; }
+  // Compares in place, without copying the stored text out.
+  bool Equals(const ShortStr& text) const;
   // The stored text, or the empty text when none is stored.
   ShortStr Value() const;
 

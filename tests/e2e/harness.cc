@@ -229,7 +229,12 @@ RunResult Sandbox::Run(const RunOptions& options) const {
     };
     limit(RLIMIT_STACK, options.limits.stack_bytes);
     limit(RLIMIT_AS, options.limits.address_space_bytes);
+    limit(RLIMIT_DATA, options.limits.data_bytes);
     limit(RLIMIT_NOFILE, options.limits.open_files);
+    // Root ignores permissions; nobody does not.
+    if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(126);
+    }
     close(pipe_fds[0]);
     if (options.close_stdout) {
       close(STDOUT_FILENO);

@@ -27,6 +27,7 @@ const Profile& CurrentProfile();
 struct Limits {
   long stack_bytes = 0;          // RLIMIT_STACK, 0 to keep
   long address_space_bytes = 0;  // RLIMIT_AS, 0 to keep
+  long data_bytes = 0;           // RLIMIT_DATA (heap and private mappings), 0 to keep
   long open_files = 0;           // RLIMIT_NOFILE, 0 to keep
 };
 
@@ -34,6 +35,7 @@ struct RunOptions {
   std::vector<std::string> args;
   Limits limits;
   bool close_stdout = false;  // start with standard output closed
+  bool unprivileged = false;  // when run by root, run the program as nobody instead
   int read_bytes_then_close = -1;  // read this many bytes of output, then close the pipe
 };
 
