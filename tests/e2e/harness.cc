@@ -90,6 +90,7 @@ Sandbox::Sandbox() {
     return;
   }
   root_ = buf.data();
+  chmod(root_.c_str(), 0755);  // tests may run the program as another user
   const Profile& p = CurrentProfile();
   fs::create_directory(root_ + "/bin");
   // The program's own directory is where flag files without a directory and the error copy go,
@@ -231,6 +232,7 @@ RunResult Sandbox::Run(const RunOptions& options) const {
     limit(RLIMIT_AS, options.limits.address_space_bytes);
     limit(RLIMIT_DATA, options.limits.data_bytes);
     limit(RLIMIT_NOFILE, options.limits.open_files);
+    limit(RLIMIT_NPROC, options.limits.processes);
     // Root ignores permissions; nobody does not.
     if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(126);

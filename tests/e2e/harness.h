@@ -29,6 +29,7 @@ struct Limits {
   long address_space_bytes = 0;  // RLIMIT_AS, 0 to keep
   long data_bytes = 0;           // RLIMIT_DATA (heap and private mappings), 0 to keep
   long open_files = 0;           // RLIMIT_NOFILE, 0 to keep
+  long processes = 0;            // RLIMIT_NPROC, 0 to keep (root ignores it)
 };
 
 struct RunOptions {

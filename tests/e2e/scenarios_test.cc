@@ -24,7 +24,10 @@ struct Scenario {
   std::vector<std::pair<std::string, Flag>> after;
   std::string log;  // what the processor recorded; "" when it must not have run
   int processor_exit = 0;
-  std::string only;  // a profile name, or "" for every build
+  std::string processor_extra;  // more lines for the processor, in its own script language
+  std::string only;             // a profile name, or "" for every build
+  Limits limits;
+  bool unprivileged = false;
 };
 
 // A config file: lines ended by CR LF.
@@ -205,6 +208,26 @@ std::vector<Scenario> Scenarios() {
        .after = {{"a.flg", Flag::kAbsent}, {"b.flg", Flag::kAbsent}},
        .log = Log("a"),
        .processor_exit = 1});
+  add({.name = "processor_killed_by_a_signal_has_failed",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
+                    "\rFatal: fileecho processor returned non-zero exitcode", ""}}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kAbsent}},
+       .log = Log("a"),
+       .processor_extra = "kill -KILL $$\n",
+       .only = "host"});
+  add({.name = "interpreter_that_cannot_start_counts_as_failed",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
+                    "\rFatal: fileecho processor returned non-zero exitcode", ""}}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kAbsent}},
+       .only = "host",
+       .limits = {.processes = 1},  // no room for a child process
+       .unprivileged = true});
   add({.name = "macros_in_any_case_and_name_only",
        .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
                                 "runstring {PROC} @filename@ @FILENAME@ @FileNameOnly@ @fileecho@ "
@@ -270,6 +293,14 @@ std::vector<Scenario> Scenarios() {
                     ""}}),
        .exit_code = 255,
        .after = {{"a.flg", Flag::kToday}, {"b.flg", Flag::kAbsent}, {"c.flg", Flag::kAbsent}},
+       .log = Log("a")});
+  add({.name = "unreadable_second_config_keeps_the_first_flag",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .args = {"a.cfg", "nothere.cfg"},
+       .out = Out({Done("a"),
+                   {"  parsing config nothere.cfg", "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kToday}},
        .log = Log("a")});
   add({.name = "missing_config_file",
        .args = {"nothere.cfg"},
@@ -379,7 +410,7 @@ TEST_P(ScenarioTest, Run) {
   const Scenario& s = GetParam();
   if (!s.only.empty() && s.only != CurrentProfile().name) GTEST_SKIP() << "only " << s.only;
   Sandbox box;
-  box.SetProcessorCall(box.WriteProcessor(s.processor_exit));
+  box.SetProcessorCall(box.WriteProcessor(s.processor_exit, s.processor_extra));
   for (const auto& [path, bytes] : s.files) box.Write(path, box.Expand(bytes));
   for (const auto& [path, days] : s.aged) {
     if (!box.Exists(path)) box.Write(path, "");
@@ -388,7 +419,11 @@ TEST_P(ScenarioTest, Run) {
   std::vector<std::string> args;
   for (const std::string& a : s.args) args.push_back(box.Expand(a));
 
-  RunResult r = box.Run(args);
+  RunOptions options;
+  options.args = args;
+  options.limits = s.limits;
+  options.unprivileged = s.unprivileged;
+  RunResult r = box.Run(options);
 
   EXPECT_EQ(r.out, box.Expand(s.out));
   EXPECT_EQ(r.exit_code, s.exit_code);
