@@ -12,7 +12,10 @@ void CheckSentToday() {
     if (!completed.Append(Job.flagname)) Fatal("flagname is too long");
     Job.flagname = completed;
   }
+  // Held until the flag file is made, so that a run started meanwhile waits and then sees it.
+  LockJob(Job.flagname);
   if (IsToday(UnpackFileTime(FileDate(Job.flagname)))) {
+    UnlockJob();
     ConsoleWriteLine(ShortStr("  ") + NamePart(Job.filename) + " had been already sent today\r\n");
     Job.SkipJob = true;
   }
@@ -39,6 +42,7 @@ void RunProcessor() {
 void FinishJob() {
   ConsoleWriteLine(ShortStr("  creating flag ") + Job.flagname);
   if (!CreateEmptyFile(Job.flagname)) Warning(ShortStr("Unable to create file ") + Job.flagname);
+  UnlockJob();
   ConsoleWriteLine("done!\r\n");
   Job.DueToday = false;
 }

@@ -142,6 +142,16 @@ bool OpenForAppend(TextFile& file, const ShortStr& name);
 // Creates the file, or cuts an existing one to zero length; its date becomes now.
 bool CreateEmptyFile(const ShortStr& name);
 
+// --- Job locks -----------------------------------------------------------------------------
+
+// Holds the job whose flag file this is under an exclusive lock of the operating system, waiting
+// while another run holds it, so that overlapping runs see each other's flag files. The lock goes
+// with UnlockJob or with the process, however it ends, and leaves nothing that changes a later
+// run. False when no lock can be had (a missing or read-only flag directory): the job goes on
+// unlocked. One job is locked at a time.
+bool LockJob(const ShortStr& flagname);
+void UnlockJob();
+
 // --- Child programs ------------------------------------------------------------------------
 
 // The longest command the build's interpreter receives whole.

@@ -205,6 +205,11 @@ RunResult Sandbox::Run(const std::vector<std::string>& args) const {
 }
 
 RunResult Sandbox::Run(const RunOptions& options) const {
+  Running running = Start(options);
+  return Wait(running);
+}
+
+Running Sandbox::Start(const RunOptions& options) const {
   const Profile& p = CurrentProfile();
   std::vector<std::string> argv_strings = p.launcher;
   argv_strings.push_back((fs::path(root_) / "bin" / fs::path(p.exe).filename()).string());
@@ -213,13 +218,16 @@ RunResult Sandbox::Run(const RunOptions& options) const {
   for (std::string& a : argv_strings) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  Running running;
+  running.read_limit = options.read_bytes_then_close;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) {
     ADD_FAILURE() << "pipe failed";
-    return {};
+    return running;
   }
   pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     if (chdir(root_.c_str()) != 0) _exit(126);
     auto limit = [](int resource, long value) {
       if (value <= 0) return;
@@ -249,34 +257,41 @@ RunResult Sandbox::Run(const RunOptions& options) const {
     _exit(127);
   }
   close(pipe_fds[1]);
+  running.pid = pid;
+  running.out_fd = pipe_fds[0];
+  return running;
+}
+
+RunResult Sandbox::Wait(Running& running) {
   RunResult result;
+  if (running.pid <= 0) return result;
   time_t deadline = time(nullptr) + kRunTimeoutSeconds;
   char buf[65536];
-  bool open = true;
-  while (open) {
-    struct pollfd pfd = {pipe_fds[0], POLLIN, 0};
+  while (running.out_fd >= 0) {
+    struct pollfd pfd = {running.out_fd, POLLIN, 0};
     int ready = poll(&pfd, 1, 1000);
     if (ready < 0 && errno != EINTR) break;
     if (ready > 0) {
-      ssize_t n = read(pipe_fds[0], buf, sizeof buf);
+      ssize_t n = read(running.out_fd, buf, sizeof buf);
       if (n <= 0) break;
       result.out.append(buf, static_cast<size_t>(n));
-      if (options.read_bytes_then_close >= 0 &&
-          result.out.size() >= static_cast<size_t>(options.read_bytes_then_close)) {
-        result.out.resize(static_cast<size_t>(options.read_bytes_then_close));
-        open = false;
+      if (running.read_limit >= 0 && result.out.size() >= static_cast<size_t>(running.read_limit)) {
+        result.out.resize(static_cast<size_t>(running.read_limit));
+        break;  // the reader goes away; the program must carry on regardless
       }
     }
     if (time(nullptr) > deadline) {
-      kill(pid, SIGKILL);
+      kill(-running.pid, SIGKILL);
       ADD_FAILURE() << "the program did not end within " << kRunTimeoutSeconds << " s";
       break;
     }
   }
-  close(pipe_fds[0]);
+  if (running.out_fd >= 0) close(running.out_fd);
+  running.out_fd = -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(running.pid, &status, 0) < 0 && errno == EINTR) {
   }
+  running.pid = -1;
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

@@ -46,6 +46,13 @@ struct RunResult {
   int signal = 0;
 };
 
+// A program started by Sandbox::Start and not yet waited for.
+struct Running {
+  int pid = -1;     // also its process group
+  int out_fd = -1;  // read end of its standard output
+  int read_limit = -1;
+};
+
 // A temporary directory holding a copy of the program in bin/, removed with everything in it.
 class Sandbox {
  public:
@@ -77,6 +84,9 @@ class Sandbox {
   // Runs the program in the sandbox (the current directory is the sandbox).
   RunResult Run(const RunOptions& options) const;
   RunResult Run(const std::vector<std::string>& args) const;
+  // Starts it in a process group of its own, for runs that overlap; Wait collects it.
+  Running Start(const RunOptions& options) const;
+  static RunResult Wait(Running& running);
 
   // Replaces {D} (sandbox path as the program sees it, trailing separator), {DU} (the same,
   // upper-cased: diagnostics show it so), {P} (the program directory), {S} (separator),
