@@ -30,6 +30,18 @@ cmake --preset host >/dev/null
 cmake --build --preset host -j "$jobs"
 ctest --preset host -j "$jobs"
 
+echo "== host build under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+echo "== end-to-end suite under valgrind memcheck"
+if have valgrind || apt_install valgrind; then
+  HATCHLET_E2E_WRAPPER="valgrind -q --error-exitcode=99" build/host/tests/e2e_tests --gtest_brief=1
+else
+  skipped+=("valgrind memcheck (valgrind cannot be installed)")
+fi
+
 if [ ${#skipped[@]} -gt 0 ]; then
   printf 'test-all: skipped: %s\n' "${skipped[@]}"
 fi

@@ -67,6 +67,7 @@ class FailureReportTest : public testing::Test {
 };
 
 TEST_F(FailureReportTest, StackOverflowIsReportedAndAppendedToTheErrorCopy) {
+  if (!CurrentProfile().native) GTEST_SKIP() << "the limit must apply to the program alone";
   WriteIncludeChain(3000);
   box_.Write(kErrorCopy, "an earlier entry\r\n");
   RunOptions options;
@@ -128,6 +129,7 @@ TEST_F(FailureReportTest, SignalsMapToTheirCodesAndNoFlagIsCreated) {
 }
 
 TEST_F(FailureReportTest, HeapExhaustionIsAHeapOverflow) {
+  if (!CurrentProfile().native) GTEST_SKIP() << "the limit must apply to the program alone";
   WriteIncludeChain(2000);  // each open level holds a read buffer of its own
   RunOptions options;
   options.args = {"a.cfg"};

@@ -60,6 +60,14 @@ Profile MakeProfile() {
   } else {
     p.tag = "LNX";
   }
+  if (const char* wrapper = getenv("HATCHLET_E2E_WRAPPER"); wrapper != nullptr && *wrapper) {
+    std::istringstream words(wrapper);
+    std::vector<std::string> prefix;
+    for (std::string w; words >> w;) prefix.push_back(w);
+    p.launcher.insert(p.launcher.begin(), prefix.begin(), prefix.end());
+    p.native = false;
+  }
+  if (HATCHLET_SANITIZED) p.native = false;
   return p;
 }
 

@@ -19,6 +19,9 @@ struct Profile {
   std::vector<std::string> launcher;  // put in front of the program, e.g. {"wine"}
   char separator = '/';               // between directories, as the program writes paths
   bool drive_letters = false;         // paths carry "Z:"-style drives
+  // False under a sanitizer or a wrapper such as valgrind (HATCHLET_E2E_WRAPPER), where faults,
+  // resource limits and signals do not reach the program as they would alone.
+  bool native = true;
 };
 
 // The profile chosen by HATCHLET_E2E_PROFILE and HATCHLET_E2E_EXE, else the host build.

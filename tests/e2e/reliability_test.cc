@@ -199,6 +199,7 @@ TEST_F(ReliabilityTest, HostileConfigsEndInAnOrderlyWay) {
 }
 
 TEST_F(ReliabilityTest, IncludeChainBeyondTheOpenFileLimitGivesWarnings) {
+  if (!CurrentProfile().native) GTEST_SKIP() << "the limit must apply to the program alone";
   constexpr int kDepth = 200;
   for (int i = 0; i < kDepth; ++i) {
     box_.Write("chain/" + std::to_string(i) + ".cfg",

@@ -409,6 +409,7 @@ class ScenarioTest : public testing::TestWithParam<Scenario> {};
 TEST_P(ScenarioTest, Run) {
   const Scenario& s = GetParam();
   if (!s.only.empty() && s.only != CurrentProfile().name) GTEST_SKIP() << "only " << s.only;
+  if (s.limits.processes != 0 && !CurrentProfile().native) GTEST_SKIP() << "needs the bare program";
   Sandbox box;
   box.SetProcessorCall(box.WriteProcessor(s.processor_exit, s.processor_extra));
   for (const auto& [path, bytes] : s.files) box.Write(path, box.Expand(bytes));
