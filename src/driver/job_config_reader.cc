@@ -13,11 +13,16 @@ int32_t TodayDayOfWeek() { return ReadDate().weekday; }
 bool JobConfigReader::HandleKeyword(const ShortStr& keyword, const ShortStr& value) {
   ShortStr k = LowerText(keyword);
   ShortStr* field = nullptr;
-  if (k == "fileecho") field = &Job.fileecho;
-  else if (k == "filename") field = &Job.filename;
-  else if (k == "description") field = &Job.description;
-  else if (k == "runstring") field = &Job.runstring;
-  else if (k == "flagname") field = &Job.flagname;
+  if (k == "fileecho")
+    field = &Job.fileecho;
+  else if (k == "filename")
+    field = &Job.filename;
+  else if (k == "description")
+    field = &Job.description;
+  else if (k == "runstring")
+    field = &Job.runstring;
+  else if (k == "flagname")
+    field = &Job.flagname;
   if (field != nullptr) {
     *field = Unquote(value);
     return true;

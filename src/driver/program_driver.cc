@@ -29,7 +29,8 @@ void HandleConfigs() {
 ShortStr ConfigName;
 
 void CheckCommandLine() {
-  ConsoleWriteLine(ShortStr("Hatchlet [") + BuildTag() + "] v" + HATCHLET_VERSION + ".stillwater started:");
+  ConsoleWriteLine(ShortStr("Hatchlet [") + BuildTag() + "] v" + HATCHLET_VERSION +
+                   ".stillwater started:");
   if (ArgumentCount() == 0) ShowUsage();
   if (FindText("?", Argument(1)) != 0) ShowUsage();
 }

@@ -7,12 +7,10 @@ PackedFileTime PackFileTime(const DateParts& d) {
   // Dates the format cannot hold are pinned to its ends, which are never today.
   if (d.year < 1980) return PackFileTime(DateParts{1980, 1, 1, 0, 0, 0});
   if (d.year > 2107) return PackFileTime(DateParts{2107, 12, 31, 23, 59, 58});
-  uint32_t packed = static_cast<uint32_t>(d.year - 1980) << 25 |
-                    static_cast<uint32_t>(d.month & 15) << 21 |
-                    static_cast<uint32_t>(d.day & 31) << 16 |
-                    static_cast<uint32_t>(d.hour & 31) << 11 |
-                    static_cast<uint32_t>(d.minute & 63) << 5 |
-                    static_cast<uint32_t>((d.second / 2) & 31);
+  uint32_t packed =
+      static_cast<uint32_t>(d.year - 1980) << 25 | static_cast<uint32_t>(d.month & 15) << 21 |
+      static_cast<uint32_t>(d.day & 31) << 16 | static_cast<uint32_t>(d.hour & 31) << 11 |
+      static_cast<uint32_t>(d.minute & 63) << 5 | static_cast<uint32_t>((d.second / 2) & 31);
   return static_cast<PackedFileTime>(packed);
 }
 

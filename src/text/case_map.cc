@@ -12,7 +12,7 @@ constexpr uint8_t UpperOf(int c) {
   if (c >= 0x61 && c <= 0x7A) return static_cast<uint8_t>(c - 0x20);  // Latin a..z
   if (c >= 0xA0 && c <= 0xAF) return static_cast<uint8_t>(c - 0x20);  // Cyrillic a..p
   if (c >= 0xE0 && c <= 0xEF) return static_cast<uint8_t>(c - 0x50);  // Cyrillic r..ya
-  if (c == 0xF1) return 0xF0;                                          // yo
+  if (c == 0xF1) return 0xF0;                                         // yo
   return static_cast<uint8_t>(c);
 }
 

@@ -30,7 +30,7 @@ struct LocalNow {
 
 LocalNow ReadLocalNow() {
   LocalNow now{};
-  struct timespec ts{};
+  struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
   now.nanoseconds = ts.tv_nsec;
   if (!posix::in_signal_handler && localtime_r(&ts.tv_sec, &now.fields) != nullptr) {

@@ -80,25 +80,34 @@ bool IsStackOverflow(const siginfo_t* info, const void* context) {
   auto fault = reinterpret_cast<uintptr_t>(info->si_addr);
   uintptr_t sp = InterruptedStackPointer(context);
   if (sp != 0 && fault + kStackSlack >= sp && fault <= sp + kStackSlack) return true;
-  return stack_reserve != 0 && fault <= stack_top && fault + stack_reserve + kStackSlack >= stack_top;
+  return stack_reserve != 0 && fault <= stack_top &&
+         fault + stack_reserve + kStackSlack >= stack_top;
 }
 
 int32_t Classify(int signo, const siginfo_t* info, const void* context) {
   switch (signo) {
     case SIGFPE:
       switch (info->si_code) {
-        case FPE_INTOVF: return kArithmeticOverflow;
-        case FPE_FLTOVF: return kFloatOverflow;
-        case FPE_FLTUND: return kFloatUnderflow;
+        case FPE_INTOVF:
+          return kArithmeticOverflow;
+        case FPE_FLTOVF:
+          return kFloatOverflow;
+        case FPE_FLTUND:
+          return kFloatUnderflow;
         case FPE_FLTINV:
         case FPE_FLTRES:
-        case FPE_FLTSUB: return kInvalidFloat;
-        default: return kDivisionByZero;
+        case FPE_FLTSUB:
+          return kInvalidFloat;
+        default:
+          return kDivisionByZero;
       }
-    case SIGABRT: return kInvalidPointer;  // the C library aborts on a corrupted heap
+    case SIGABRT:
+      return kInvalidPointer;  // the C library aborts on a corrupted heap
     case SIGSEGV:
-    case SIGBUS: return IsStackOverflow(info, context) ? kStackOverflow : kProtectionFault;
-    default: return kProtectionFault;
+    case SIGBUS:
+      return IsStackOverflow(info, context) ? kStackOverflow : kProtectionFault;
+    default:
+      return kProtectionFault;
   }
 }
 
@@ -119,7 +128,7 @@ volatile bool posix::in_signal_handler = false;
 void posix::StartFaultTrap() {
   int local = 0;
   stack_top = reinterpret_cast<uintptr_t>(&local);
-  struct rlimit limit{};
+  struct rlimit limit {};
   if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     stack_reserve = static_cast<uintptr_t>(limit.rlim_cur);
   }
@@ -130,7 +139,7 @@ void posix::StartFaultTrap() {
   alternate.ss_size = sizeof signal_stack;
   sigaltstack(&alternate, nullptr);
 
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);

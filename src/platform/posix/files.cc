@@ -22,19 +22,25 @@ bool ToCName(const ShortStr& name, char (&out)[ShortStr::kCapacity + 1]) {
 
 int32_t ErrorFromErrno(int e, int32_t fallback) {
   switch (e) {
-    case ENOENT: return backend::kErrFileNotFound;
+    case ENOENT:
+      return backend::kErrFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return backend::kErrPathNotFound;
+    case ELOOP:
+      return backend::kErrPathNotFound;
     case EMFILE:
-    case ENFILE: return backend::kErrTooManyOpenFiles;
+    case ENFILE:
+      return backend::kErrTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY: return backend::kErrAccessDenied;
-    case EBADF: return backend::kErrInvalidHandle;
-    default: return fallback;
+    case ETXTBSY:
+      return backend::kErrAccessDenied;
+    case EBADF:
+      return backend::kErrInvalidHandle;
+    default:
+      return fallback;
   }
 }
 
@@ -60,7 +66,7 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
     error = ErrorFromErrno(errno, kErrFileNotFound);
     return kNoHandle;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
     error = kErrAccessDenied;
@@ -106,7 +112,7 @@ bool backend::CloseFile(Handle h, int32_t& error) {
 }
 
 bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(Fd(h), &st) != 0) {
     error = ErrorFromErrno(errno, kErrDiskRead);
     return false;
@@ -148,7 +154,7 @@ bool backend::SeekToEnd(Handle h, int32_t& error) {
 
 PackedFileTime FileDate(const ShortStr& name) {
   char path[ShortStr::kCapacity + 1];
-  struct stat st{};
+  struct stat st {};
   if (!ToCName(name, path)) {
     PlatformStatus = ENOENT;
     return kMissingFile;
@@ -158,7 +164,7 @@ PackedFileTime FileDate(const ShortStr& name) {
     return kMissingFile;
   }
   PlatformStatus = 0;
-  struct tm local{};
+  struct tm local {};
   time_t modified = st.st_mtime;
   if (localtime_r(&modified, &local) == nullptr) return PackFileTime(DateParts{});
   return PackFileTime(DateParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,

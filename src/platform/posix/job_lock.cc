@@ -21,7 +21,8 @@ int lock_fd = -1;
 char lock_path[PATH_MAX];
 
 bool SameFile(int fd, const char* path) {
-  struct stat held{}, named{};
+  struct stat held {
+  }, named{};
   return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
