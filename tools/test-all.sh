@@ -25,6 +25,10 @@ if ! have cmake || ! have ninja || ! have g++ || [ ! -e /usr/include/gtest/gtest
     { echo "test-all: cmake, ninja, g++ and GoogleTest are needed and cannot be installed" >&2; exit 1; }
 fi
 
+# The manual page test lints with both; without them it has less or nothing to check.
+have groff || apt_install groff-base || skipped+=("manual page lint with groff (cannot be installed)")
+have mandoc || apt_install mandoc || skipped+=("manual page lint with mandoc (cannot be installed)")
+
 echo "== host build"
 cmake --preset host >/dev/null
 cmake --build --preset host -j "$jobs"

@@ -111,7 +111,9 @@ bool TextFile::AtEnd() {
 }
 
 void TextFile::SetBuffer(int size) {
-  if (mode_ == Mode::kClosed || size <= 0) return;
+  // Like every operation, it does nothing while an error is pending: a writing file would
+  // otherwise write out its buffer.
+  if (!IoOk() || mode_ == Mode::kClosed || size <= 0) return;
   if (mode_ == Mode::kWriting && !WriteBuffer()) return;
   // Bytes already read stay in front of the new buffer.
   int kept = mode_ == Mode::kReading ? end_ - pos_ : 0;

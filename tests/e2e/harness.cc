@@ -193,7 +193,7 @@ std::string Sandbox::WriteProcessor(int exit_code, const std::string& extra_shel
 std::string Sandbox::Expand(const std::string& text) const {
   std::string s = text;
   const Profile& p = CurrentProfile();
-  ReplaceEvery(s, "{BANNER}", "Hatchlet [" + p.tag + "] v0.4.stillwater started:");
+  ReplaceEvery(s, "{BANNER}", "Hatchlet [" + p.tag + "] v" HATCHLET_VERSION ".stillwater started:");
   ReplaceEvery(s, "{PROC}", processor_call_);
   ReplaceEvery(s, "{DU}", Upper(ProgramPath("")));
   ReplaceEvery(s, "{D}", ProgramPath(""));

@@ -1,1 +1,572 @@
+// The configuration line grammar, the include list and the reader over real files.
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "platform/platform.h"
+#include "text/text.h"
+
+namespace hatchlet {
+namespace {
+
+std::string Str(const ShortStr& s) {
+  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
+}
+
+ShortStr Short(const std::string& s) { return ShortStr(s.data(), s.size()); }
+
+// --- Line grammar -----------------------------------------------------------------------------
+
+struct SplitCase {
+  std::string line;
+  bool non_empty;
+  std::string keyword;
+  std::string value;
+};
+
+void ExpectSplits(const std::vector<SplitCase>& cases) {
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line));
+    ConfigLine split = SplitConfigLine(Short(c.line));
+    EXPECT_EQ(split.non_empty, c.non_empty);
+    EXPECT_EQ(Str(split.keyword), c.keyword);
+    EXPECT_EQ(Str(split.value), c.value);
+  }
+}
+
+TEST(SplitConfigLineTest, EmptyBlankAndCommentOnlyLinesYieldNothing) {
+  ExpectSplits({
+      {"", false, "", ""},
+      {"; any comment text", false, "", ""},
+      {"// any comment text", false, "", ""},
+      {" \t ; indented comment", false, "", ""},
+      {"\t//", false, "", ""},
+      {"   \t  ", false, "", ""},
+  });
+}
+
+TEST(SplitConfigLineTest, KeywordAndValue) {
+  ExpectSplits({
+      {"  fileecho   NEWFILES   // comment", true, "FILEECHO", "NEWFILES"},
+      {"FileName\tC:\\FILES\\NEW.TXT", true, "FILENAME", "C:\\FILES\\NEW.TXT"},
+      {"description \"List of \"\"new\"\" files\"", true, "DESCRIPTION",
+       "\"List of \"\"new\"\" files\""},
+      {"runstring post.cmd a  b", true, "RUNSTRING", "post.cmd a  b"},
+      {"include common.cfg", true, "INCLUDE", "common.cfg"},
+      {"when", true, "WHEN", ""},
+      {"when \t ", true, "WHEN", ""},
+      // No separator but a blank: the equals sign is part of the keyword.
+      {"fileecho=NEWFILES", true, "FILEECHO=NEWFILES", ""},
+      {"fileecho = NEWFILES", true, "FILEECHO", "= NEWFILES"},
+      {"\tkey\t \tvalue\t", true, "KEY", "value"},
+      {"key \t inner\ttab  and  spaces \t", true, "KEY", "inner\ttab  and  spaces"},
+      {"MiXeD VaLuE", true, "MIXED", "VaLuE"},
+      // Only TAB and SPACE are blanks: LF and other control bytes belong to the word.
+      {"a\nb c\n", true, "A\nB", "c\n"},
+      {"key\x0Bvalue", true, "KEY\x0BVALUE", ""},
+  });
+}
+
+TEST(SplitConfigLineTest, CommentsStartAnywhereEvenInsideQuotes) {
+  ExpectSplits({
+      {"description \"a;b\"", true, "DESCRIPTION", "\"a"},
+      {"description \"a//b\"", true, "DESCRIPTION", "\"a"},
+      {"runstring http://host/path", true, "RUNSTRING", "http:"},
+      {"key value // c ; d", true, "KEY", "value"},
+      {"key a;b//c", true, "KEY", "a"},
+      {"key a/;/b", true, "KEY", "a/"},
+      {"key;comment", true, "KEY", ""},
+      {"key//comment", true, "KEY", ""},
+      {"key a/b", true, "KEY", "a/b"},
+  });
+}
+
+TEST(SplitConfigLineTest, KeywordIsUpperCasedInCodePage866ValueKeepsCase) {
+  ExpectSplits({
+      // Cyrillic a, p, r, ya, yo become A, P, R, YA, YO; the value stays as written.
+      {"\xA0\xAF\xE0\xEF\xF1 \xA0\xE0\xF1", true, "\x80\x8F\x90\x9F\xF0", "\xA0\xE0\xF1"},
+      // Capitals and the box-drawing and other non-letter bytes are left alone.
+      {"\x80\x9F\xB0\xDF\xF2", true, "\x80\x9F\xB0\xDF\xF2", ""},
+      {"abc\xE5z", true, "ABC\x95Z", ""},
+  });
+}
+
+TEST(SplitConfigLineTest, FullLengthLine) {
+  ExpectSplits({
+      {"key " + std::string(251, 'v'), true, "KEY", std::string(251, 'v')},
+      {"key " + std::string(248, 'v') + "   ", true, "KEY", std::string(248, 'v')},
+      {"k" + std::string(253, 'x') + ";", true, "K" + std::string(253, 'X'), ""},
+      {std::string(255, 'k'), true, std::string(255, 'K'), ""},
+  });
+}
+
+// --- Include list -----------------------------------------------------------------------------
+
+TEST(IncludeListTest, KeepsOrderAndMatchesWholeNamesExactly) {
+  IncludeList list;
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(list.Contains(""));
+  const char* const kNames[] = {"/A/MAIN.CFG", "/A/SUB.CFG", "/B/MAIN.CFG", "/A/X"};
+  for (const char* name : kNames) list.Append(name);
+
+  ASSERT_EQ(list.Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Str(list.At(i)), kNames[i]);
+  EXPECT_EQ(Str(list.At(4)), "");
+  EXPECT_EQ(Str(list.At(-1)), "");
+
+  EXPECT_TRUE(list.Contains("/A/SUB.CFG"));
+  EXPECT_TRUE(list.Contains("/A/X"));
+  EXPECT_FALSE(list.Contains("/a/sub.cfg"));   // callers upper-case; the list compares bytes
+  EXPECT_FALSE(list.Contains("/A/SUB.CF"));    // a prefix is another name
+  EXPECT_FALSE(list.Contains("/A/SUB.CFGX"));  // and so is a longer one
+  EXPECT_FALSE(list.Contains("/A/X/"));
+  EXPECT_FALSE(list.Contains(""));
+}
+
+TEST(IncludeListTest, FullLengthAndEmptyNames) {
+  IncludeList list;
+  std::string full(255, 'N');
+  list.Append(Short(full));
+  list.Append("");
+  EXPECT_EQ(Str(list.At(0)), full);
+  EXPECT_TRUE(list.Contains(Short(full)));
+  EXPECT_FALSE(list.Contains(Short(full.substr(0, 254))));
+  EXPECT_TRUE(list.Contains(""));
+  EXPECT_EQ(list.Count(), 2);
+}
+
+// --- Reader -----------------------------------------------------------------------------------
+
+// Records every hook call and warning, with the location the reader shows at that moment.
+// Keywords starting with BOGUS are the ones it does not know.
+class RecordingReader : public ConfigReader {
+ public:
+  std::vector<std::string> events;
+  std::vector<int32_t> errors_at_unknown;
+  std::vector<std::string> parsed_names;
+
+  ParseResult Parse(const ShortStr& name) override {
+    parsed_names.push_back(Str(name));
+    return ConfigReader::Parse(name);
+  }
+  bool HandleKeyword(const ShortStr& keyword, const ShortStr& value) override {
+    events.push_back("H " + Where() + Str(keyword) + " " + Str(value));
+    return FindText("BOGUS", keyword) != 1;
+  }
+  void UnknownKeyword(const ShortStr& keyword, const ShortStr& value) override {
+    events.push_back("U " + Where() + Str(keyword) + " " + Str(value));
+    errors_at_unknown.push_back(ErrorCount());
+  }
+  // Warning would print; the tests read the located text instead.
+  void ReportWarning(const ShortStr& text) override {
+    events.push_back("W " + Str(LocatedText(text)));
+  }
+  [[noreturn]] void ReportFatal(const ShortStr& text) override {
+    ADD_FAILURE() << "unexpected fatal stop: " << Str(LocatedText(text));
+    std::abort();
+  }
+
+ private:
+  std::string Where() const { return Str(LocatedText("")); }
+};
+
+// Runs in a fresh temporary directory that is the current directory, since the reader takes
+// relative names against it.
+class ConfigReaderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hatchlet-config-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    made_ = pattern;
+    ASSERT_EQ(chdir(made_.c_str()), 0);
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    dir_ = cwd;  // resolved, as FullPath sees it
+    ClearIoError();
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(IoOk()) << "an I/O error was left pending";
+    ClearIoError();
+    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+    std::error_code ignored;
+    if (!made_.empty()) std::filesystem::remove_all(made_, ignored);
+  }
+
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << name;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+
+  static void MakeDir(const std::string& name) {
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::create_directory(name, error)) << name;
+  }
+
+  // The lines, each ended by CR LF.
+  static std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+  }
+
+  // The upper-cased full path of a name in the temporary directory, as the reader lists it.
+  std::string Listed(const std::string& name) const {
+    return Str(UpperText(Short(dir_ + "/" + name)));
+  }
+  std::string At(const std::string& name, int line) const {
+    return Listed(name) + "(" + std::to_string(line) + "): ";
+  }
+  std::string Handled(const std::string& name, int line, const std::string& pair) const {
+    return "H " + At(name, line) + pair;
+  }
+  std::string Unknown(const std::string& name, int line, const std::string& pair) const {
+    return "U " + At(name, line) + pair;
+  }
+  std::string Warned(const std::string& name, int line, const std::string& text) const {
+    return "W " + At(name, line) + text;
+  }
+
+  static std::vector<std::string> IncludesOf(const ConfigReader& reader) {
+    std::vector<std::string> names;
+    for (int i = 0; i < reader.Includes().Count(); ++i) {
+      names.push_back(Str(reader.Includes().At(i)));
+    }
+    return names;
+  }
+
+  std::string old_cwd_;
+  std::string made_;
+  std::string dir_;
+};
+
+struct LineFormatCase {
+  const char* name;
+  std::string body;
+  std::vector<std::pair<int, std::string>> handled;  // line number, "KEYWORD value"
+  int32_t line_no_after;
+};
+
+TEST_F(ConfigReaderTest, LineFormat) {
+  const std::string v253(253, 'v');
+  const std::string lf_text = [] {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "key value\n";
+    return text;
+  }();
+  const LineFormatCase kCases[] = {
+      {"empty file", "", {}, 0},
+      {"only an end-of-file byte", "\x1A", {}, 0},
+      {"last line without line end", "a 1\r\nb 2", {{1, "A 1"}, {2, "B 2"}}, 2},
+      {"CR LF", "a 1\r\nb 2\r\n", {{1, "A 1"}, {2, "B 2"}}, 2},
+      {"lone CR", "a 1\rb 2\r", {{1, "A 1"}, {2, "B 2"}}, 2},
+      {"LF only is one line", "a 1\nb 2\nc 3\n", {{1, "A 1\nb 2\nc 3\n"}}, 1},
+      {"LF only cut at 255", lf_text, {{1, "KEY " + lf_text.substr(4, 251)}}, 1},
+      {"one LF after CR belongs to the line end", "a 1\r\n\nb 2", {{1, "A 1"}, {2, "\nB 2"}}, 2},
+      {"blank and comment lines are counted",
+       "a 1\r\n\r\n; comment\r\n// comment\r\n  \t \r\nb 2\r\r\nc 3",
+       {{1, "A 1"}, {6, "B 2"}, {8, "C 3"}},
+       8},
+      {"end-of-file byte mid-line",
+       "a 1\r\nb 2\x1A"
+       "c 3\r\nd 4\r\n",
+       {{1, "A 1"}, {2, "B 2"}},
+       2},
+      {"end-of-file byte at a line start",
+       "a 1\r\n\x1A"
+       "b 2\r\n",
+       {{1, "A 1"}},
+       1},
+      {"300-byte line cut, comment beyond byte 255 ignored",
+       "k " + std::string(260, 'v') + " ;c\r\nnext 1\r\n",
+       {{1, "K " + v253}, {2, "NEXT 1"}},
+       2},
+      {"255-byte line", "k " + v253 + "\r\nnext 1", {{1, "K " + v253}, {2, "NEXT 1"}}, 2},
+  };
+  for (const LineFormatCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Put("main.cfg", c.body);
+    RecordingReader reader;
+    EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+    std::vector<std::string> expected;
+    for (const auto& [line, pair] : c.handled) expected.push_back(Handled("main.cfg", line, pair));
+    EXPECT_EQ(reader.events, expected);
+    EXPECT_EQ(reader.LineNo(), c.line_no_after);
+    EXPECT_EQ(reader.ErrorCount(), 0);
+    EXPECT_EQ(Str(reader.FileName()), Listed("main.cfg"));
+    EXPECT_EQ(IncludesOf(reader), std::vector<std::string>{Listed("main.cfg")});
+  }
+}
+
+TEST_F(ConfigReaderTest, IncludeIsADirectiveInAnyLetterCase) {
+  Put("main.cfg", Lines({"first 1", "include a.cfg", "Include b.cfg", "INCLUDE\tc.cfg",
+                         "iNcLuDe   d.cfg   ; why", "include=e.cfg", "includes e.cfg", "last 9"}));
+  for (const char* name : {"a.cfg", "b.cfg", "c.cfg", "d.cfg", "e.cfg"}) {
+    Put(name, Lines({"", std::string("from ") + name}));
+  }
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Handled("main.cfg", 1, "FIRST 1"),
+                               Handled("a.cfg", 2, "FROM a.cfg"),
+                               Handled("b.cfg", 2, "FROM b.cfg"),
+                               Handled("c.cfg", 2, "FROM c.cfg"),
+                               Handled("d.cfg", 2, "FROM d.cfg"),
+                               // Not the directive word: these reach the hook.
+                               Handled("main.cfg", 6, "INCLUDE=E.CFG "),
+                               Handled("main.cfg", 7, "INCLUDES e.cfg"),
+                               // Located in the including file, at its own line number.
+                               Handled("main.cfg", 8, "LAST 9"),
+                           }));
+  EXPECT_EQ(reader.ErrorCount(), 0);
+  EXPECT_EQ(IncludesOf(reader),
+            (std::vector<std::string>{Listed("main.cfg"), Listed("a.cfg"), Listed("b.cfg"),
+                                      Listed("c.cfg"), Listed("d.cfg")}));
+}
+
+TEST_F(ConfigReaderTest, SecondSpellingOfAStartedFileIsRefused) {
+  // "$" stands for the temporary directory. No operand can hold "//": it starts a comment.
+  const char* const kOperands[] = {
+      "sub.cfg",      "SUB.CFG",   "Sub.Cfg",          "./sub.cfg",
+      "x/../sub.cfg", "$/sub.cfg", "$/./x/../sub.cfg",
+      "main.cfg",  // the including file itself
+  };
+  Put("sub.cfg", Lines({"sub 1"}));
+  for (const char* raw : kOperands) {
+    SCOPED_TRACE(raw);
+    std::string operand = raw;
+    if (operand[0] == '$') operand.replace(0, 1, dir_);
+    Put("main.cfg", Lines({"include sub.cfg", "include " + operand, "after 3"}));
+    RecordingReader reader;
+    EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+    EXPECT_EQ(reader.events, (std::vector<std::string>{
+                                 Handled("sub.cfg", 1, "SUB 1"),
+                                 Warned("main.cfg", 2, "Cyclic/dupe include - " + operand),
+                                 Handled("main.cfg", 3, "AFTER 3"),
+                             }));
+    EXPECT_EQ(reader.ErrorCount(), 2);
+    EXPECT_EQ(IncludesOf(reader),
+              (std::vector<std::string>{Listed("main.cfg"), Listed("sub.cfg")}));
+  }
+}
+
+TEST_F(ConfigReaderTest, FileIncludedByTwoFilesIsReadOnce) {
+  Put("main.cfg", Lines({"include a.cfg", "include b.cfg", "main 3"}));
+  Put("a.cfg", Lines({"include common.cfg", "a 2"}));
+  Put("b.cfg", Lines({"b 1", "include common.cfg", "b 3"}));
+  Put("common.cfg", Lines({"common 1"}));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Handled("common.cfg", 1, "COMMON 1"),
+                               Handled("a.cfg", 2, "A 2"),
+                               Handled("b.cfg", 1, "B 1"),
+                               Warned("b.cfg", 2, "Cyclic/dupe include - common.cfg"),
+                               Handled("b.cfg", 3, "B 3"),
+                               Handled("main.cfg", 3, "MAIN 3"),
+                           }));
+  EXPECT_EQ(reader.ErrorCount(), 2);
+  EXPECT_EQ(IncludesOf(reader), (std::vector<std::string>{Listed("main.cfg"), Listed("a.cfg"),
+                                                          Listed("common.cfg"), Listed("b.cfg")}));
+}
+
+TEST_F(ConfigReaderTest, MissingIncludeIsListedSoItsSecondDirectiveIsRefused) {
+  Put("main.cfg", Lines({"include missing.cfg", "include missing.cfg", "after 3"}));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Warned("main.cfg", 1, "Unable to open file missing.cfg"),
+                               Warned("main.cfg", 2, "Cyclic/dupe include - missing.cfg"),
+                               Handled("main.cfg", 3, "AFTER 3"),
+                           }));
+  EXPECT_EQ(reader.ErrorCount(), 1 + 2);
+  EXPECT_EQ(IncludesOf(reader),
+            (std::vector<std::string>{Listed("main.cfg"), Listed("missing.cfg")}));
+}
+
+TEST_F(ConfigReaderTest, IncludeWithoutOperandNamesTheCurrentDirectory) {
+  Put("main.cfg", Lines({"include", "include   ; no operand either", "after 3"}));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Warned("main.cfg", 1, "Unable to open file "),
+                               Warned("main.cfg", 2, "Cyclic/dupe include - "),
+                               Handled("main.cfg", 3, "AFTER 3"),
+                           }));
+  EXPECT_EQ(reader.ErrorCount(), 3);
+  EXPECT_EQ(IncludesOf(reader),
+            (std::vector<std::string>{Listed("main.cfg"), Str(UpperText(Short(dir_)))}));
+}
+
+TEST_F(ConfigReaderTest, QuotedOperandIsTakenLiterally) {
+  Put("sub.cfg", Lines({"plain 1"}));
+  Put("\"sub.cfg\"", Lines({"quoted 1"}));
+  Put("main.cfg", Lines({"include \"sub.cfg\"", "include \"no such.cfg\""}));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Handled("\"sub.cfg\"", 1, "QUOTED 1"),
+                               Warned("main.cfg", 2, "Unable to open file \"no such.cfg\""),
+                           }));
+  // The nested Parse goes through the dispatch table with the operand as written.
+  EXPECT_EQ(reader.parsed_names,
+            (std::vector<std::string>{"main.cfg", "\"sub.cfg\"", "\"no such.cfg\""}));
+  EXPECT_EQ(IncludesOf(reader), (std::vector<std::string>{Listed("main.cfg"), Listed("\"sub.cfg\""),
+                                                          Listed("\"no such.cfg\"")}));
+}
+
+TEST_F(ConfigReaderTest, RelativeOperandInNestedFileIsTakenAgainstCurrentDirectory) {
+  MakeDir("d");
+  Put("d/inner.cfg", Lines({"include leaf.cfg", "inner 2"}));
+  Put("d/leaf.cfg", Lines({"beside_inner 1"}));
+  Put("leaf.cfg", Lines({"in_cwd 1"}));
+  Put("main.cfg", Lines({"include d/inner.cfg"}));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Handled("leaf.cfg", 1, "IN_CWD 1"),
+                               Handled("d/inner.cfg", 2, "INNER 2"),
+                           }));
+  EXPECT_EQ(IncludesOf(reader), (std::vector<std::string>{Listed("main.cfg"), Listed("d/inner.cfg"),
+                                                          Listed("leaf.cfg")}));
+}
+
+TEST_F(ConfigReaderTest, UnreadableFile) {
+  {
+    RecordingReader reader;
+    EXPECT_EQ(reader.Parse("/proc/self/mem"), ParseCannotRead);
+    EXPECT_TRUE(IoOk());
+    EXPECT_TRUE(reader.events.empty());
+    EXPECT_EQ(reader.ErrorCount(), 0);
+    EXPECT_EQ(IncludesOf(reader), std::vector<std::string>{"/PROC/SELF/MEM"});
+  }
+  // Nested, the failure stays with the included file and the including one reads on.
+  Put("main.cfg", Lines({"include /proc/self/mem", "after 2"}));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Warned("main.cfg", 1, "Unable to read file /proc/self/mem"),
+                               Handled("main.cfg", 2, "AFTER 2"),
+                           }));
+  EXPECT_EQ(reader.ErrorCount(), 1);
+}
+
+TEST_F(ConfigReaderTest, FileThatCannotBeOpened) {
+  MakeDir("sub");
+  Put("main.cfg", Lines({"include sub", "after 2"}));
+  for (const char* name : {"missing.cfg", "sub", "."}) {
+    SCOPED_TRACE(name);
+    RecordingReader reader;
+    EXPECT_EQ(reader.Parse(name), ParseCannotOpen);
+    EXPECT_TRUE(IoOk());
+    EXPECT_EQ(reader.LineNo(), -1);
+    EXPECT_EQ(Str(reader.LocatedText("text")), "text");  // no location to show
+    EXPECT_EQ(reader.ErrorCount(), 0);
+    EXPECT_EQ(reader.Includes().Count(), 1);
+  }
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Warned("main.cfg", 1, "Unable to open file sub"),
+                               Handled("main.cfg", 2, "AFTER 2"),
+                           }));
+}
+
+TEST_F(ConfigReaderTest, ErrorCountRules) {
+  Put("main.cfg", Lines({"bogus_one x", "known 1", "bogus_two", "include missing.cfg",
+                         "include main.cfg", "bogus_three y z"}));
+  RecordingReader reader;
+  // Problems inside lines never change the result.
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Handled("main.cfg", 1, "BOGUS_ONE x"),
+                               Unknown("main.cfg", 1, "BOGUS_ONE x"),
+                               Handled("main.cfg", 2, "KNOWN 1"),
+                               Handled("main.cfg", 3, "BOGUS_TWO "),
+                               Unknown("main.cfg", 3, "BOGUS_TWO "),
+                               Warned("main.cfg", 4, "Unable to open file missing.cfg"),
+                               Warned("main.cfg", 5, "Cyclic/dupe include - main.cfg"),
+                               Handled("main.cfg", 6, "BOGUS_THREE y z"),
+                               Unknown("main.cfg", 6, "BOGUS_THREE y z"),
+                           }));
+  // The count is raised before UnknownKeyword runs.
+  EXPECT_EQ(reader.errors_at_unknown, (std::vector<int32_t>{1, 2, 6}));
+  EXPECT_EQ(reader.ErrorCount(), 6);
+}
+
+TEST_F(ConfigReaderTest, ResetClearsOnlyTheCountAndTheListCarriesOver) {
+  Put("main.cfg", Lines({"bogus 1", "include sub.cfg", "last 3"}));
+  Put("sub.cfg", Lines({"sub 1"}));
+  Put("other.cfg", Lines({"include sub.cfg", "other 2"}));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.ErrorCount(), 1);
+
+  reader.Reset();
+  EXPECT_EQ(reader.ErrorCount(), 0);
+  EXPECT_EQ(Str(reader.FileName()), Listed("main.cfg"));
+  EXPECT_EQ(reader.LineNo(), 3);
+  EXPECT_EQ(reader.Includes().Count(), 2);
+
+  reader.events.clear();
+  EXPECT_EQ(reader.Parse("MAIN.CFG"), ParseAlreadyRead);
+  EXPECT_EQ(reader.ErrorCount(), 1);
+  EXPECT_TRUE(reader.events.empty());
+
+  EXPECT_EQ(reader.Parse("other.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Warned("other.cfg", 1, "Cyclic/dupe include - sub.cfg"),
+                               Handled("other.cfg", 2, "OTHER 2"),
+                           }));
+  EXPECT_EQ(reader.ErrorCount(), 1 + 2);
+  EXPECT_EQ(IncludesOf(reader),
+            (std::vector<std::string>{Listed("main.cfg"), Listed("sub.cfg"), Listed("other.cfg")}));
+}
+
+// A descendant that rewords the reader's own diagnostics.
+class RewordingReader : public RecordingReader {
+ public:
+  ShortStr CannotOpenMessage(const ShortStr& name) override { return "open? " + name; }
+  ShortStr CannotReadMessage(const ShortStr& name) override { return "read? " + name; }
+  ShortStr CyclicIncludeMessage(const ShortStr& name) override { return "again? " + name; }
+};
+
+TEST_F(ConfigReaderTest, DirectiveWarningsUseTheDescendantsMessages) {
+  Put("main.cfg", Lines({"include missing.cfg", "include /proc/self/mem", "include main.cfg"}));
+  RewordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Warned("main.cfg", 1, "open? missing.cfg"),
+                               Warned("main.cfg", 2, "read? /proc/self/mem"),
+                               Warned("main.cfg", 3, "again? main.cfg"),
+                           }));
+}
+
+TEST(ConfigReaderMessagesTest, BuildTheirTexts) {
+  ConfigReader reader;
+  EXPECT_EQ(Str(reader.CannotOpenMessage("a.cfg")), "Unable to open file a.cfg");
+  EXPECT_EQ(Str(reader.CannotReadMessage("a.cfg")), "Unable to read file a.cfg");
+  EXPECT_EQ(Str(reader.CyclicIncludeMessage("a.cfg")), "Cyclic/dupe include - a.cfg");
+  EXPECT_EQ(Str(reader.WrongValueMessage("WHEN", "Funday")),
+            "Wrong value of keyword \"WHEN\" - \"Funday\"");
+  EXPECT_EQ(reader.CannotOpenMessage(Short(std::string(250, 'n'))).Length(), 255);
+}
+
+}  // namespace
+}  // namespace hatchlet
