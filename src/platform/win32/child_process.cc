@@ -1,0 +1,77 @@
+// Running the command interpreter: COMSPEC with "/c " + command + " >NUL", so that the
+// interpreter itself sends the command's standard output to NUL.
+#include <windows.h>
+
+#include "platform/backend.h"
+#include "platform/win32/win32_internal.h"
+
+namespace hatchlet {
+namespace {
+
+// What a child that never started reports.
+constexpr int32_t kNotStarted = -1;
+constexpr char kTailStart[] = "/c ";
+constexpr char kTailEnd[] = " >NUL";
+
+int32_t child_exit_code = 0;
+
+// Returns 0 or the system's error number of the failed start.
+DWORD StartAndWait(const char* program, char* command_line, DWORD& exit_code) {
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessA(program, command_line, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
+                      nullptr, &startup, &process)) {
+    DWORD e = GetLastError();
+    return e != 0 ? e : ERROR_FILE_NOT_FOUND;
+  }
+  CloseHandle(process.hThread);
+  DWORD e = 0;
+  if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_FAILED ||
+      !GetExitCodeProcess(process.hProcess, &exit_code)) {
+    e = GetLastError();
+    if (e == 0) e = ERROR_INVALID_HANDLE;
+  }
+  CloseHandle(process.hProcess);
+  return e;
+}
+
+}  // namespace
+
+int32_t PlatformStatus = 0;
+
+int MaxCommandLength() {
+  return ShortStr::kCapacity - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1);
+}
+
+void RunCommandInterpreter(const ShortStr& command) {
+  win32::FlushStandardOutput();
+  child_exit_code = kNotStarted;
+  win32::CName program;
+  win32::CName tail;
+  if (!win32::ToCName(EnvValue("COMSPEC"), program) ||
+      !win32::ToCName(ShortStr(kTailStart) + command + kTailEnd, tail)) {
+    PlatformStatus = ERROR_INVALID_PARAMETER;  // the interpreter would never see past a NUL
+    return;
+  }
+  // A quote, the interpreter's path, a quote, one blank and the tail; the system may write
+  // into this buffer.
+  char line[sizeof program + sizeof tail + 3];
+  int n = 0;
+  line[n++] = '"';
+  for (const char* p = program; *p != '\0'; ++p) line[n++] = *p;
+  line[n++] = '"';
+  line[n++] = ' ';
+  for (const char* p = tail; *p != '\0'; ++p) line[n++] = *p;
+  line[n] = '\0';
+  DWORD exit_code = 0;
+  PlatformStatus = static_cast<int32_t>(StartAndWait(program, line, exit_code));
+  if (PlatformStatus == 0) child_exit_code = static_cast<int32_t>(exit_code);
+}
+
+int32_t ChildExitCode() { return child_exit_code; }
+
+}  // namespace hatchlet
