@@ -20,11 +20,13 @@ void ShortStr::SetLength(int length) {
 }
 
 bool ShortStr::Append(const ShortStr& tail) {
+  // Read before writing: tail may be this very text.
+  int tail_length = tail.length_;
   int room = kCapacity - length_;
-  int n = tail.length_ <= room ? tail.length_ : room;
+  int n = tail_length <= room ? tail_length : room;
   std::memmove(bytes_ + length_, tail.bytes_, static_cast<size_t>(n));
   length_ = static_cast<uint8_t>(length_ + n);
-  return n == tail.length_;
+  return n == tail_length;
 }
 
 bool ShortStr::Append(uint8_t c) {
