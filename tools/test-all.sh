@@ -29,8 +29,32 @@ fi
 have groff || apt_install groff-base || skipped+=("manual page lint with groff (cannot be installed)")
 have mandoc || apt_install mandoc || skipped+=("manual page lint with mandoc (cannot be installed)")
 
-echo "== host build"
-cmake --preset host >/dev/null
+# The W32 build: the mingw-w64 cross compiler, and wine to run what it builds.
+w32_exe=
+if ! have i686-w64-mingw32-g++-posix || ! have wine || ! dpkg -s wine32 >/dev/null 2>&1; then
+  if [ "$(id -u)" = 0 ] && have dpkg; then
+    dpkg --add-architecture i386
+    apt_updated=
+  fi
+  apt_install g++-mingw-w64-i686 wine wine32 || true
+fi
+if have i686-w64-mingw32-g++-posix && have wine; then
+  echo "== W32 build (unit tests under wine)"
+  cmake --preset w32 >/dev/null
+  cmake --build --preset w32 -j "$jobs"
+  # The first start of wine makes its prefix; do it once, before tests start wine in parallel.
+  WINEDEBUG=-all WINEPREFIX="$PWD/build/w32/wine" wine cmd /c exit </dev/null >/dev/null 2>&1
+  ctest --preset w32 -j "$jobs"
+  w32_exe="$PWD/build/w32/hatchlet.exe"
+else
+  skipped+=("the W32 build and its tests (mingw-w64 or wine cannot be installed)")
+fi
+
+echo "== host build (the end-to-end suite runs against the W32 build too)"
+cmake --preset host -DHATCHLET_W32_EXE="$w32_exe" >/dev/null
+if [ -n "$w32_exe" ]; then
+  WINEDEBUG=-all WINEPREFIX="$PWD/build/host/wine" wine cmd /c exit </dev/null >/dev/null 2>&1
+fi
 cmake --build --preset host -j "$jobs"
 ctest --preset host -j "$jobs"
 
@@ -46,6 +70,16 @@ else
   skipped+=("valgrind memcheck (valgrind cannot be installed)")
 fi
 
+echo "== fuzzing, a minute per target"
+if { have clang++ && [ -n "$(ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ]; } ||
+    apt_install clang libclang-rt-14-dev; then
+  fuzz/run.sh 60
+else
+  skipped+=("fuzzing (clang with libFuzzer cannot be installed)")
+fi
+
 if [ ${#skipped[@]} -gt 0 ]; then
   printf 'test-all: skipped: %s\n' "${skipped[@]}"
+  # CI has root and the package archive: a skip there is a broken set-up, not a choice.
+  if [ -n "${CI:-}" ]; then exit 1; fi
 fi

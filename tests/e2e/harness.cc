@@ -54,7 +54,8 @@ Profile MakeProfile() {
   p.exe = exe != nullptr ? exe : HATCHLET_EXE;
   if (p.name == "w32") {
     p.tag = "W32";
-    p.launcher = {"wine"};
+    const char* launcher = getenv("HATCHLET_E2E_LAUNCHER");
+    p.launcher = {launcher != nullptr && *launcher ? launcher : "wine"};
     p.separator = '\\';
     p.drive_letters = true;
   } else {
@@ -73,8 +74,20 @@ Profile MakeProfile() {
 
 }  // namespace
 
+// HATCHLET_E2E_SETTINGS names a file of VAR=VALUE lines, put into the environment first.
+static void LoadSettings() {
+  const char* path = getenv("HATCHLET_E2E_SETTINGS");
+  if (path == nullptr || *path == '\0') return;
+  std::ifstream in(path);
+  if (!in) ADD_FAILURE() << "cannot read " << path;
+  for (std::string line; std::getline(in, line);) {
+    size_t eq = line.find('=');
+    if (eq != std::string::npos) setenv(line.substr(0, eq).c_str(), line.c_str() + eq + 1, 1);
+  }
+}
+
 const Profile& CurrentProfile() {
-  static const Profile profile = MakeProfile();
+  static const Profile profile = (LoadSettings(), MakeProfile());
   return profile;
 }
 
@@ -181,13 +194,22 @@ bool Sandbox::DatedToday(const std::string& relative) const {
 
 std::string Sandbox::WriteProcessor(int exit_code, const std::string& extra_shell) const {
   if (CurrentProfile().name == "w32") {
-    Write("proc.cmd", "@echo %*>>\"" + ProgramPath("proc.log") + "\"\r\n" + extra_shell +
+    // The redirection goes first, so that an argument ending in a digit is not taken for one.
+    Write("proc.cmd", "@>>\"" + ProgramPath("proc.log") + "\" echo %*\r\n" + extra_shell +
                           "@exit /b " + std::to_string(exit_code) + "\r\n");
     return ProgramPath("proc.cmd");
   }
   Write("proc.sh", "printf '%s\\n' \"$*\" >> '" + HostPath("proc.log") + "'\n" + extra_shell +
                        "exit " + std::to_string(exit_code) + "\n");
   return "sh " + HostPath("proc.sh");
+}
+
+std::string Sandbox::ProcessorLog() const {
+  // cmd's echo ends lines in CR LF, and its %* keeps the blank before the tail's " >NUL".
+  std::string log = Read("proc.log");
+  ReplaceEvery(log, " \r\n", "\n");
+  ReplaceEvery(log, "\r\n", "\n");
+  return log;
 }
 
 std::string Sandbox::Expand(const std::string& text) const {

@@ -83,6 +83,8 @@ class Sandbox {
   // Writes the stand-in processor: it appends its arguments as one line to proc.log and ends
   // with exit_code. Returns how a runstring calls it.
   std::string WriteProcessor(int exit_code, const std::string& extra_shell = "") const;
+  // What the processor recorded, a line per call, each ended by LF alone.
+  std::string ProcessorLog() const;
 
   // Runs the program in the sandbox (the current directory is the sandbox).
   RunResult Run(const RunOptions& options) const;

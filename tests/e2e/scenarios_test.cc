@@ -442,7 +442,7 @@ TEST_P(ScenarioTest, Run) {
   if (s.log.empty()) {
     EXPECT_FALSE(box.Exists("proc.log")) << "the processor ran: " << box.Read("proc.log");
   } else {
-    EXPECT_EQ(box.Read("proc.log"), box.Expand(s.log));
+    EXPECT_EQ(box.ProcessorLog(), box.Expand(s.log));
   }
 }
 
