@@ -78,6 +78,10 @@ else
   skipped+=("fuzzing (clang with libFuzzer cannot be installed)")
 fi
 
+echo "== benchmarks, quick: reported, never failing on noise"
+have hyperfine || apt_install hyperfine || true
+bench/run.sh --quick || skipped+=("benchmarks (bench/run.sh --quick failed to run)")
+
 if [ ${#skipped[@]} -gt 0 ]; then
   printf 'test-all: skipped: %s\n' "${skipped[@]}"
   # CI has root and the package archive: a skip there is a broken set-up, not a choice.

@@ -52,8 +52,9 @@ void JobConfigReader::ParseWhen(const ShortStr& value) {
   }
   if (w == "weekly") {
     int n = WordCount(v, WordDelims);
+    int32_t today = TodayDayOfWeek();  // once, not once per listed day: each read is a clock call
     for (int i = 1; i <= n; ++i) {
-      if (WeekdayOf(ExtractWord(v, WordDelims, i)) == TodayDayOfWeek()) {
+      if (WeekdayOf(ExtractWord(v, WordDelims, i)) == today) {
         Job.DueToday = true;
         return;
       }
@@ -62,8 +63,9 @@ void JobConfigReader::ParseWhen(const ShortStr& value) {
   }
   if (w == "monthly") {
     int n = WordCount(v, WordDelims);
+    int32_t today = TodayDayOfMonth();
     for (int i = 1; i <= n; ++i) {
-      if (TextToInt(ExtractWord(v, WordDelims, i)) == TodayDayOfMonth()) {
+      if (TextToInt(ExtractWord(v, WordDelims, i)) == today) {
         Job.DueToday = true;
         return;
       }

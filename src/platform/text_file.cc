@@ -1,4 +1,6 @@
 // Text files over the backend's raw file access, with the program-wide pending error.
+#include <cstring>
+
 #include "platform/backend.h"
 
 namespace hatchlet {
@@ -88,12 +90,17 @@ ShortStr TextFile::ReadLine() {
     SetPending(backend::kErrFileNotOpen);
     return line;
   }
-  // The line's own bytes.
+  // The line's own bytes, taken a buffered run at a time rather than byte by byte; bytes past
+  // 255 are dropped.
   while (Fill()) {
-    uint8_t c = buffer_[pos_];
-    if (c == kCR || c == kEndOfFile) break;
-    ++pos_;
-    line.Append(c);  // bytes past 255 are dropped
+    int start = pos_;
+    while (pos_ < end_ && buffer_[pos_] != kCR && buffer_[pos_] != kEndOfFile) ++pos_;
+    int take = pos_ - start;
+    int room = ShortStr::kCapacity - line.Length();
+    if (take > room) take = room;
+    std::memcpy(line.MutableBytes() + line.Length(), buffer_ + start, static_cast<size_t>(take));
+    line.SetLength(line.Length() + take);
+    if (pos_ < end_) break;  // at the CR or the end-of-file byte
   }
   if (!IoOk() || !Fill() || buffer_[pos_] == kEndOfFile) return line;
   ++pos_;  // the CR

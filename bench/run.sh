@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# Benchmarks of the release build of Hatchlet against the physical floor and against the shell
+# script a sysop would write instead. Every row is the median, min and max of per-pair ratios:
+# each pair measures Hatchlet and its counterpart back to back in this invocation, alternating
+# which goes first, so that drifts of the machine hit both sides alike.
+#
+#   bench/run.sh          full run; exits 1 when a budget is missed
+#   bench/run.sh --quick  few iterations; reports budgets but never fails on them (for CI)
+#
+# Uses hyperfine when present (and installs it with apt-get when root), else its own timing loop.
+# The results of a run on a known machine are in bench/RESULTS.md.
+set -euo pipefail
+export LC_ALL=C
+cd "$(dirname "$0")/.."
+root=$PWD
+
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: bench/run.sh [--quick]" >&2; exit 2 ;;
+esac
+
+if [ "$quick" = 1 ]; then
+  pairs=3 runs=5 day_runs=2 mem_pairs=3 micro_time=0.05
+else
+  pairs=15 runs=20 day_runs=5 mem_pairs=10 micro_time=0.5
+fi
+
+have() { command -v "$1" >/dev/null 2>&1; }
+note() { echo "bench: $*" >&2; }
+
+# HATCHLET_BENCH_TIMER=loop picks the script's own timing loop even where hyperfine is present.
+timer=${HATCHLET_BENCH_TIMER:-hyperfine}
+if [ "$timer" = hyperfine ] && ! have hyperfine && [ "$(id -u)" = 0 ] && have apt-get; then
+  note "installing hyperfine"
+  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hyperfine; } \
+    >/dev/null 2>&1 || note "hyperfine could not be installed"
+fi
+if [ "$timer" = hyperfine ] && have hyperfine; then
+  timer=hyperfine
+else
+  timer=loop
+  [ -n "${EPOCHREALTIME:-}" ] || { note "needs hyperfine or bash 5 for its timing loop"; exit 1; }
+  note "using the script's own timing loop (coarser: every run includes a fork of bash)"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/hatchlet-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# --- Build ------------------------------------------------------------------------------------
+
+build=build/bench
+generator=()
+[ ! -e "$build/CMakeCache.txt" ] && have ninja && generator=(-G Ninja)
+note "building the release binary in $build"
+if ! cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+       -DHATCHLET_BUILD_TESTS=OFF -DHATCHLET_BUILD_BENCHMARKS=ON >"$work/build.log" 2>&1 ||
+   ! cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >>"$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
+  note "build failed"
+  exit 1
+fi
+
+# Everything runs from the work directory with short relative names.
+mkdir -p "$work/bin" "$work/read" "$work/one" "$work/day" "$work/flags" "$work/peer"
+cp "$build/hatchlet" "$build/bench/spawn_floor" "$work/bin/"
+cd "$work"
+
+# --- Fixtures ---------------------------------------------------------------------------------
+
+weekday=$(date +%a)     # e.g. Tue
+monthday=$(date +%-d)   # e.g. 22
+yesterday=$(date -d yesterday +%Y%m%d1200)
+other_days=""
+for d in Sun Mon Tue Wed Thu Fri Sat; do [ "$d" = "$weekday" ] || other_days+=" $d"; done
+
+# write_job FILE FILENAME RUNSTRING FLAG WHEN: a job config with CR LF lines and a comment.
+write_job() {
+  printf '%s\r\n' "; Posts $2 into its file echo." "fileecho    BENCH.FILES" \
+    "filename    $2" "description \"Benchmark file $2\"" "runstring   $3" \
+    "flagname    $4" "when        $5" >"$1"
+}
+
+read_list=""
+for i in $(seq -w 1 255); do
+  write_job "read/c$i.cfg" "files/c$i.zip" "fecho post @FileName@ @FileEcho@" "flags/c$i.flg" \
+    "weekly$other_days"
+  read_list+=" read/c$i.cfg"
+done
+read_list=${read_list# }
+
+write_job one/job.cfg files/one.zip true flags/one.flg daily
+
+# The day: 50 jobs due today by three kinds of schedule; odd ones already sent today, even ones
+# last sent yesterday. The peer script gets the same jobs as a table.
+day_list="" sent_flags="" due_flags=""
+: >peer/jobs.txt
+for i in $(seq -w 1 50); do
+  case $((10#$i % 3)) in
+    0) when=daily ;;
+    1) when="weekly $weekday" ;;
+    2) when="monthly $monthday" ;;
+  esac
+  write_job "day/d$i.cfg" "files/d$i.zip" true "flags/d$i.flg" "$when"
+  printf '%s|%s|%s|%s\n' "files/d$i.zip" "$when" "flags/d$i.flg" true >>peer/jobs.txt
+  day_list+=" day/d$i.cfg"
+  if [ $((10#$i % 2)) = 1 ]; then sent_flags+=" flags/d$i.flg"; else due_flags+=" flags/d$i.flg"; fi
+done
+day_list=${day_list# }
+printf '#!/bin/sh\ntouch%s\ntouch -t %s%s\n' "$sent_flags" "$yesterday" "$due_flags" >peer/reset.sh
+
+cat >peer/day.sh <<'EOF'
+#!/bin/sh
+# The day's work without Hatchlet: schedule test, flag date test, processor, flag.
+today=$(date +%Y%m%d)
+set -- $(LC_ALL=C date '+%a %d')
+weekday=$1 monthday=${2#0}
+while IFS='|' read -r filename when flag runstring; do
+  due=no
+  case $when in
+    daily) due=yes ;;
+    weekly\ *) for d in ${when#weekly }; do [ "$d" = "$weekday" ] && due=yes; done ;;
+    monthly\ *) for d in ${when#monthly }; do [ "$d" = "$monthday" ] && due=yes; done ;;
+  esac
+  if [ $due = no ]; then
+    echo "  nothing to send today"
+    continue
+  fi
+  if [ -e "$flag" ] && [ "$(date -r "$flag" +%Y%m%d)" = "$today" ]; then
+    echo "  ${filename##*/} had been already sent today"
+    continue
+  fi
+  echo "  sending file $filename"
+  /bin/sh -c "$runstring" >/dev/null || { echo "processor failed"; exit 255; }
+  touch "$flag"
+done <peer/jobs.txt
+EOF
+
+# --- Each command does what its row claims ----------------------------------------------------
+
+fail_check() { note "check failed: $*"; exit 1; }
+count() { grep -c -- "$1" "$2" || true; }
+
+set +e
+bin/hatchlet >out.txt; rc=$?
+set -e
+[ "$rc" = 254 ] && grep -q "usage:" out.txt || fail_check "usage run exited $rc"
+# shellcheck disable=SC2086
+bin/hatchlet $read_list >out.txt || fail_check "255-config run exited $?"
+[ "$(count "nothing to send today" out.txt)" = 255 ] || fail_check "255-config run sent something"
+# shellcheck disable=SC2086
+cat $read_list >/dev/null || fail_check "cat failed"
+rm -f flags/one.flg
+bin/hatchlet one/job.cfg >out.txt || fail_check "one-job run exited $?"
+grep -q "creating flag flags/one.flg" out.txt && [ -e flags/one.flg ] || fail_check "one job did not run"
+sh peer/reset.sh
+# shellcheck disable=SC2086
+bin/hatchlet $day_list >out.txt || fail_check "day run exited $?"
+[ "$(count "sending file" out.txt)" = 25 ] && [ "$(count "already sent today" out.txt)" = 25 ] ||
+  fail_check "day run: not 25 sent and 25 skipped"
+sh peer/reset.sh
+sh peer/day.sh >out.txt || fail_check "peer script exited $?"
+[ "$(count "sending file" out.txt)" = 25 ] && [ "$(count "already sent today" out.txt)" = 25 ] ||
+  fail_check "peer script: not 25 sent and 25 skipped"
+
+# --- Timing -----------------------------------------------------------------------------------
+
+# median_us PREPARE RUNS CMD: the median wall time in microseconds of RUNS runs.
+median_us() {
+  local prepare=$1 n=$2 cmd=$3 s e k
+  local -a argv times=()
+  read -r -a argv <<<"$cmd"
+  # shellcheck disable=SC2086
+  for ((k = 0; k < n; ++k)); do
+    [ -z "$prepare" ] || $prepare >/dev/null 2>&1
+    s=${EPOCHREALTIME/./}
+    "${argv[@]}" >/dev/null 2>&1 || true
+    e=${EPOCHREALTIME/./}
+    times+=($((e - s)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# pair_times PREPARE RUNS FIRST SECOND: "t_first t_second", each a median over RUNS runs.
+pair_times() {
+  local prepare=$1 n=$2 first=$3 second=$4
+  if [ "$timer" = hyperfine ]; then
+    local -a args=(-N -i --style none --warmup 2 --runs "$n" --export-csv hf.csv)
+    [ -z "$prepare" ] || args+=(--prepare "$prepare")
+    hyperfine "${args[@]}" "$first" "$second" >/dev/null 2>&1
+    # The median is the fifth field from the end, whatever the command text holds.
+    awk -F, 'NR > 1 { printf "%s ", $(NF - 4) } END { print "" }' hf.csv
+  else
+    median_us "$prepare" 2 "$first" >/dev/null  # warm-up
+    echo "$(median_us "$prepare" "$n" "$first") $(median_us "$prepare" "$n" "$second")"
+  fi
+}
+
+# ratios PREPARE RUNS NUMERATOR DENOMINATOR: one ratio per pair, the order flipping every pair.
+ratios() {
+  local prepare=$1 n=$2 num=$3 den=$4 p t
+  for ((p = 0; p < pairs; ++p)); do
+    if ((p % 2 == 0)); then
+      read -r -a t <<<"$(pair_times "$prepare" "$n" "$num" "$den")"
+      awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { printf "%.6f\n", a / b }'
+    else
+      read -r -a t <<<"$(pair_times "$prepare" "$n" "$den" "$num")"
+      awk -v a="${t[1]}" -v b="${t[0]}" 'BEGIN { printf "%.6f\n", a / b }'
+    fi
+  done
+}
+
+# stats: "median min max" of the numbers on standard input.
+stats() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    print m, v[1], v[NR] }'
+}
+
+missed=()
+rows=()
+
+# row NAME HATCHLET PEER "median min max" FORMAT BUDGET-TEST BUDGET-TEXT
+row() {
+  local name=$1 what=$2 peer=$3 fmt=$5 test=$6 budget=$7 m lo hi verdict
+  read -r m lo hi <<<"$4"
+  if [ -z "$test" ]; then verdict="-"  # a reference row, no budget
+  elif awk -v m="$m" "BEGIN { exit !(m $test) }"; then verdict=ok; else
+    verdict=MISSED
+    missed+=("$name")
+  fi
+  rows+=("$(printf "%-13s %-30s %-26s $fmt $fmt $fmt  %-16s %s" \
+    "$name" "$what" "$peer" "$m" "$lo" "$hi" "$budget" "$verdict")")
+}
+
+note "timing with $timer: $pairs pairs of $runs runs each"
+row "start-up" "usage run (exit 254)" "/bin/true" \
+  "$(ratios "" "$runs" "bin/hatchlet" "/bin/true" | stats)" "%6.2fx" "<= 1.3" "<= 1.3x"
+row "reading" "255 configs, none due" "cat of the 255 files" \
+  "$(ratios "" "$runs" "bin/hatchlet $read_list" "cat $read_list" | stats)" "%6.2fx" "<= 2" "<= 2x"
+row "one job" "one due job, runstring true" "/bin/sh -c true" \
+  "$(ratios "rm -f flags/one.flg" "$runs" "bin/hatchlet one/job.cfg" "/bin/sh -c true" | stats)" \
+  "%6.2fx" "<= 1.2" "<= 1.2x"
+row "  its floor" "spawn_floor: spawn, wait" "/bin/sh -c true" \
+  "$(ratios "" "$runs" "bin/spawn_floor 1" "/bin/sh -c true" | stats)" "%6.2fx" "" "reference"
+row "a day's work" "50 configs: 25 due, 25 sent" "POSIX sh script (speed-up)" \
+  "$(ratios "/bin/sh peer/reset.sh" "$day_runs" "/bin/sh peer/day.sh" "bin/hatchlet $day_list" |
+     stats)" "%6.2fx" ">= 5" ">= 5x faster"
+row "  its ceiling" "spawn_floor: 25 spawns" "POSIX sh script (speed-up)" \
+  "$(ratios "/bin/sh peer/reset.sh" "$day_runs" "/bin/sh peer/day.sh" "bin/spawn_floor 25" |
+     stats)" "%6.2fx" "" "reference"
+
+# --- Memory -----------------------------------------------------------------------------------
+
+# peak_kib CMD...: the peak resident set of the command in KiB.
+if [ -x /usr/bin/time ]; then
+  peak_kib() { /usr/bin/time -f %M -o rss.txt "$@" >/dev/null 2>&1 || true; tail -n 1 rss.txt; }
+else
+  peak_kib() { "$root/$build/bench/peak_rss" "$@" 2>/dev/null; }
+fi
+mem_diffs() {
+  local p a b
+  for ((p = 0; p < mem_pairs; ++p)); do
+    # shellcheck disable=SC2086
+    a=$(peak_kib bin/hatchlet $read_list)
+    b=$(peak_kib /bin/true)
+    echo $((a - b))
+  done
+}
+row "memory" "peak RSS, 255 configs" "/bin/true (KiB above)" "$(mem_diffs | stats)" "%+6.0fK" \
+  "<= 2048" "<= +2048 KiB"
+
+# --- Report -----------------------------------------------------------------------------------
+
+echo
+echo "Hatchlet $(bin/hatchlet 2>/dev/null | head -n 1 | tr -d '\r' | sed 's/^Hatchlet //; s/ started:$//')," \
+  "release build, $(file -b bin/hatchlet 2>/dev/null | grep -o 'statically linked\|dynamically linked' || echo linked)"
+echo "$(nproc) CPUs, $(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: //'), kernel $(uname -r)," \
+  "$(date -u '+%Y-%m-%d %H:%M UTC'), timer $timer, $pairs pairs"
+echo
+printf '%-13s %-30s %-26s %7s %7s %7s  %-16s %s\n' row Hatchlet "floor or peer" median min max \
+  budget verdict
+printf '%s\n' "${rows[@]}"
+
+echo
+if have valgrind; then
+  # instructions CMD...: instructions the program itself executes, as callgrind counts them.
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+      awk '/Collected/ { print $NF }' || true
+  }
+  usage_ir=$(instructions bin/hatchlet)
+  # shellcheck disable=SC2086
+  read_ir=$(instructions bin/hatchlet $read_list)
+  echo "instructions (callgrind): usage run $usage_ir, 255-config run $read_ir" \
+    "($(((read_ir - usage_ir) / 255)) per config)"
+else
+  echo "instructions: skipped, valgrind is not installed"
+fi
+
+echo
+if [ -x "$root/$build/bench/micro_bench" ]; then
+  "$root/$build/bench/micro_bench" --benchmark_min_time="$micro_time" \
+    --benchmark_min_warmup_time="$micro_time" 2>/dev/null
+else
+  echo "micro-benchmarks: skipped, Google Benchmark was not found"
+fi
+
+echo
+if [ ${#missed[@]} -eq 0 ]; then
+  echo "all budgets met"
+elif [ "$quick" = 1 ]; then
+  echo "budgets missed (quick run, not enforced): ${missed[*]}"
+else
+  echo "budgets missed: ${missed[*]}"
+  exit 1
+fi
