@@ -7,12 +7,12 @@ namespace hatchlet {
 MemoryMeter LeakMeter;
 
 void MemoryMeter::Start() {
-  reading = HeapInUse();
+  reading = HeapMeterSample();
   stopped = false;
 }
 
 void MemoryMeter::Stop() {
-  reading = HeapInUse() - reading;
+  reading = HeapMeterSample() - reading;
   stopped = true;
 }
 

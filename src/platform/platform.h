@@ -27,6 +27,9 @@ void StartRunTime(int argc, char** argv, FailureHandler on_failure);
 
 // The tag of this build in the banner ("LNX", "W32", ...).
 ShortStr BuildTag();
+// The width of this build's integers, 16 or 32: TextToInt yields the low bits of the value it
+// parses, read as signed, and WeekdayOf tests them read as unsigned.
+int IntegerBits();
 
 // --- Console -------------------------------------------------------------------------------
 
@@ -168,6 +171,10 @@ extern int32_t PlatformStatus;
 
 // Bytes in heap blocks that the program holds, each block counted by the build's block rule.
 int32_t HeapInUse();
+// The leak meter's sample, which grows as the program takes heap memory: HeapInUse in builds
+// that count their blocks; in a build that can only see its free heap, the free heap bytes
+// negated, so that the difference of two samples reads the same way in every build.
+int32_t HeapMeterSample();
 // The source file and line of a failure address, where the build knows them.
 bool FindSourcePosition(uint32_t address, ShortStr& file, int32_t& line);
 

@@ -1,4 +1,5 @@
 // Number texts: decimal, grouped, two-digit and hexadecimal, and the number parser.
+#include "platform/platform.h"
 #include "text/text.h"
 
 namespace hatchlet {
@@ -44,6 +45,13 @@ bool ParseNumber(const ShortStr& s, int32_t& out) {
   return true;
 }
 
+// The low IntegerBits() bits of a value, read as unsigned.
+uint32_t LowBits(int32_t value) {
+  int bits = IntegerBits();
+  uint32_t u = static_cast<uint32_t>(value);
+  return bits >= 32 ? u : u & ((1u << bits) - 1);
+}
+
 }  // namespace
 
 ShortStr IntToText(int32_t value) {
@@ -85,15 +93,29 @@ ShortStr HexLong(uint32_t value) {
 
 int32_t TextToInt(const ShortStr& s) {
   int32_t value = 0;
-  return ParseNumber(s, value) ? value : 0;
+  if (!ParseNumber(s, value)) return 0;
+  int bits = IntegerBits();
+  uint32_t low = LowBits(value);
+  // The sign bit of a narrower build's integer.
+  if (bits < 32 && (low >> (bits - 1)) != 0) return static_cast<int32_t>(low) - (1 << bits);
+  return static_cast<int32_t>(low);
 }
 
 int WeekdayOf(const ShortStr& s) {
   int32_t value = 0;
-  if (ParseNumber(s, value) && value >= 0 && value <= 6) return value;
+  if (ParseNumber(s, value) && LowBits(value) <= 6) return static_cast<int>(LowBits(value));
   ShortStr u = UpperText(s);
+  // Each name is compared in place: building and upper-casing 14 texts per word was most of
+  // the cost of reading a weekly schedule.
+  auto is_name = [&u](const char* name) {
+    int n = 0;
+    for (; name[n] != '\0'; ++n) {
+      if (n >= u.Length() || u[n + 1] != UpperChar(static_cast<uint8_t>(name[n]))) return false;
+    }
+    return n == u.Length();
+  };
   for (int i = 0; i < 7; ++i) {
-    if (u == UpperText(DayShortNames[i]) || u == UpperText(DayLongNames[i])) return i;
+    if (is_name(DayShortNames[i]) || is_name(DayLongNames[i])) return i;
   }
   return 255;
 }

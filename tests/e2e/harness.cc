@@ -58,6 +58,11 @@ Profile MakeProfile() {
     p.launcher = {launcher != nullptr && *launcher ? launcher : "wine"};
     p.separator = '\\';
     p.drive_letters = true;
+  } else if (p.name == "os2" || p.name == "dpmi") {
+    // Host programs over stand-ins of their systems, which show the host as drive Z:.
+    p.tag = p.name == "os2" ? "OS2" : "DPMI";
+    p.separator = '\\';
+    p.drive_letters = true;
   } else {
     p.tag = "LNX";
   }
@@ -201,6 +206,9 @@ std::string Sandbox::WriteProcessor(int exit_code, const std::string& extra_shel
   }
   Write("proc.sh", "printf '%s\\n' \"$*\" >> '" + HostPath("proc.log") + "'\n" + extra_shell +
                        "exit " + std::to_string(exit_code) + "\n");
+  // The stand-ins' interpreter starts it in the sandbox, the current directory; the short call
+  // leaves room in the DPMI build's command tail of 126 bytes.
+  if (CurrentProfile().name == "os2" || CurrentProfile().name == "dpmi") return "sh proc.sh";
   return "sh " + HostPath("proc.sh");
 }
 

@@ -13,7 +13,7 @@
 namespace e2e {
 
 struct Profile {
-  std::string name;                   // "host" or "w32"
+  std::string name;                   // "host", "w32", "os2" or "dpmi"
   std::string tag;                    // banner tag
   std::string exe;                    // the program on this machine
   std::vector<std::string> launcher;  // put in front of the program, e.g. {"wine"}

@@ -4,6 +4,7 @@
 // profile; a row that only one build can show names that build.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,96 @@ std::vector<Scenario> MissingKeywordRows() {
     out.push_back(s);
   }
   return out;
+}
+
+// Rows of the OS2 and DPMI builds, where they differ from the others: the width of numbers in
+// "when", the longest runstring, and the command line.
+std::vector<Scenario> StandinBuildRows() {
+  time_t now = time(nullptr);
+  struct tm today {};
+  localtime_r(&now, &today);
+  // Numbers whose low 16 bits name today.
+  std::string wrapped_day = std::to_string(65536 + today.tm_mday);
+  std::string wrapped_weekday = std::to_string(65536 + today.tm_wday);
+  // A job whose runstring, "sh proc.sh " and the description, is `length` bytes long.
+  auto long_job = [](int length) {
+    return Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip",
+                "description " + std::string(length - 11, 'x'), "runstring {PROC} @Description@",
+                "flagname {D}a.flg", "when daily"});
+  };
+  auto long_log = [](int length) { return std::string(length - 11, 'x') + "\n"; };
+  const std::vector<std::string> too_long = {
+      "  parsing config a.cfg", "Fatal: runstring is too long after macro expansion", ""};
+  return {
+      {.name = "dpmi_day_of_month_wraps_at_16_bits",
+       .files = {{"a.cfg", Job("a", "monthly " + wrapped_day)}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a"),
+       .only = "dpmi"},
+      {.name = "dpmi_weekday_number_wraps_at_16_bits",
+       .files = {{"a.cfg", Job("a", "weekly " + wrapped_weekday)}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a"),
+       .only = "dpmi"},
+      {.name = "os2_day_of_month_keeps_32_bits",
+       .files = {{"a.cfg", Job("a", "monthly " + wrapped_day)}},
+       .args = {"a.cfg"},
+       .out = Out({NotDue("a"), {kLeak}}),
+       .only = "os2"},
+      {.name = "dpmi_runstring_of_118_bytes_runs",
+       .files = {{"a.cfg", long_job(118)}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = long_log(118),
+       .only = "dpmi"},
+      {.name = "dpmi_runstring_of_119_bytes_is_refused",
+       .files = {{"a.cfg", long_job(119)}},
+       .args = {"a.cfg"},
+       .out = Out({too_long}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kAbsent}},
+       .only = "dpmi"},
+      {.name = "os2_runstring_of_247_bytes_runs",
+       .files = {{"a.cfg", long_job(247)}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = long_log(247),
+       .only = "os2"},
+      {.name = "os2_runstring_of_248_bytes_is_refused",
+       .files = {{"a.cfg", long_job(248)}},
+       .args = {"a.cfg"},
+       .out = Out({too_long}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kAbsent}},
+       .only = "os2"},
+      {.name = "os2_quoted_argument_holds_blanks",
+       .files = {{"a b.cfg", Job("a", "daily")}},
+       .args = {"\"a b.cfg\""},
+       .out = Out({{"  parsing config a b.cfg"}, Sent("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a"),
+       .only = "os2"},
+      {.name = "dpmi_quotes_do_not_hold_blanks",
+       .files = {{"a b.cfg", Job("a", "daily")}},
+       .args = {"\"a b.cfg\""},
+       .out = Out({{"  parsing config \"a", "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255,
+       .only = "dpmi"},
+      {.name = "dpmi_command_tail_ends_after_127_bytes",
+       .files = {{"a.cfg", Job("a", "monthly 0")}},
+       .args = {"a.cfg", std::string(130, 'n')},
+       .out = Out({NotDue("a"),
+                   {"  parsing config " + std::string(127 - 6, 'n'),
+                    "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255,
+       .only = "dpmi"},
+  };
 }
 
 std::vector<Scenario> Scenarios() {
@@ -398,6 +489,7 @@ std::vector<Scenario> Scenarios() {
 
   for (Scenario& s : ScheduleRows()) add(s);
   for (Scenario& s : MissingKeywordRows()) add(s);
+  for (Scenario& s : StandinBuildRows()) add(s);
   return all;
 }
 

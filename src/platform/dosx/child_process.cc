@@ -1,0 +1,60 @@
+// Running the command interpreter: COMSPEC, cut to the 79 bytes that DOS takes for a program's
+// path, with the command tail "/c " + command + " >NUL" (a length byte, at most 126 characters
+// and a CR) and this program's environment passed on. The exit code is the 16-bit return code
+// of function 4Dh: the child's own code in the low byte, the way it ended in the high byte.
+#include "platform/backend.h"
+#include "platform/dosx/dosx_internal.h"
+
+namespace hatchlet {
+namespace {
+
+constexpr char kTailStart[] = "/c ";
+constexpr char kTailEnd[] = " >NUL";
+constexpr int kMaxProgramPath = 79;
+constexpr int kMaxTail = 126;
+constexpr uint8_t kCR = 13;
+constexpr uint16_t kPassEnvironment = 0;
+constexpr int32_t kInvalidData = 0x0D;
+// What a child that never started reports: every bit of the 16-bit code.
+constexpr int32_t kNotStarted = 0xFFFF;
+
+int32_t child_exit_code = 0;
+
+}  // namespace
+
+int32_t PlatformStatus = 0;
+
+int MaxCommandLength() { return kMaxTail - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1); }
+
+void RunCommandInterpreter(const ShortStr& command) {
+  child_exit_code = kNotStarted;
+  ShortStr program = SubText(EnvValue("COMSPEC"), 1, kMaxProgramPath);
+  // The driver refuses a longer command before it gets here; the cut is DOS's limit.
+  ShortStr tail = SubText(ShortStr(kTailStart) + command + kTailEnd, 1, kMaxTail);
+  dosx::CName path;
+  dosx::CName text;
+  if (!dosx::ToCName(program, path) || !dosx::ToCName(tail, text)) {
+    PlatformStatus = kInvalidData;  // the interpreter would never see past a NUL
+    return;
+  }
+  uint8_t tail_bytes[1 + kMaxTail + 1];
+  tail_bytes[0] = static_cast<uint8_t>(tail.Length());
+  for (int i = 1; i <= tail.Length(); ++i) tail_bytes[i] = tail[i];
+  tail_bytes[tail.Length() + 1] = kCR;
+  DosExecBlock block = {kPassEnvironment, tail_bytes, nullptr, nullptr};
+  DosRegisters r;
+  r.eax = dosx::Ax(0x4B, 0);
+  r.edx = reinterpret_cast<uintptr_t>(path);
+  r.ebx = reinterpret_cast<uintptr_t>(&block);
+  bool started = dosx::Dos(r);
+  PlatformStatus = started ? 0 : static_cast<int32_t>(dosx::Word16(r.eax));
+  if (!started) return;
+  r = DosRegisters();
+  r.eax = dosx::Ax(0x4D, 0);
+  dosx::Dos(r);
+  child_exit_code = dosx::Word16(r.eax);
+}
+
+int32_t ChildExitCode() { return child_exit_code; }
+
+}  // namespace hatchlet

@@ -1,0 +1,77 @@
+// Processor exceptions become run-time failures: a handler of the DPMI host's for each exception
+// classifies it and hands it, with the address of the code that failed, to the program's failure
+// handler. The C run time's abort becomes a failure of its own.
+#include <csignal>
+
+#include "platform/backend.h"
+#include "platform/dosx/dosx_internal.h"
+
+namespace hatchlet {
+namespace {
+
+constexpr int32_t kDivisionByZero = 200;
+constexpr int32_t kStackOverflow = 202;
+constexpr int32_t kInvalidPointer = 204;
+constexpr int32_t kInvalidFloat = 207;
+constexpr int32_t kArithmeticOverflow = 215;
+constexpr int32_t kProtectionFault = 216;
+
+constexpr uint8_t kTrapped[] = {
+    kExceptionDivide,     kExceptionOverflow,          kExceptionInvalidOpcode,
+    kExceptionStack,      kExceptionGeneralProtection, kExceptionPageFault,
+    kExceptionCoprocessor};
+
+volatile sig_atomic_t failing = 0;
+
+int32_t Classify(uint8_t exception) {
+  switch (exception) {
+    case kExceptionDivide:
+      return kDivisionByZero;
+    case kExceptionOverflow:
+      return kArithmeticOverflow;
+    case kExceptionStack:
+      return kStackOverflow;
+    case kExceptionCoprocessor:
+      return kInvalidFloat;
+    default:
+      return kProtectionFault;
+  }
+}
+
+[[noreturn]] void Report(int32_t code, const void* where) {
+  if (failing) EndProcess(code);  // a fault while reporting one: give up quietly
+  failing = 1;
+  if (backend::on_failure != nullptr) backend::on_failure(code, backend::FailureAddressOf(where));
+  EndProcess(code);
+}
+
+void OnException(uint8_t exception, DpmiExceptionFrame& frame) {
+  Report(Classify(exception), reinterpret_cast<const void*>(frame.eip));
+}
+
+void OnAbort(int) { Report(kInvalidPointer, __builtin_return_address(0)); }
+
+}  // namespace
+
+void dosx::StartFaultTrap() {
+  for (uint8_t exception : kTrapped) {
+    DosRegisters r;
+    r.eax = 0x0203;
+    r.ebx = exception;
+    r.edx = reinterpret_cast<uintptr_t>(&OnException);
+    Int31(r);
+  }
+  std::signal(SIGABRT, OnAbort);
+}
+
+// In the extender's flat model the code segment's base is 0: the offset is the address, and its
+// high half stands where a segmented program shows its segment.
+uint32_t backend::FailureAddressOf(const void* code_address) {
+  auto shown = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code_address));
+  return shown != 0 ? shown : 1;
+}
+
+// The DOS build carries no table of source lines; the report shows the address.
+bool FindSourcePosition(uint32_t, ShortStr&, int32_t&) { return false; }
+
+}  // namespace hatchlet

@@ -1,0 +1,177 @@
+// Raw file access through INT 21h functions 3Ch to 42h, and file dates through a directory
+// search (4Eh) into a disk transfer area of the backend's own. DOS keeps no search open, so
+// there is nothing to close after one.
+#include "platform/backend.h"
+#include "platform/dosx/dosx_internal.h"
+
+namespace hatchlet {
+namespace {
+
+// Read-only, hidden, system, volume label, directory and archive: every kind of entry.
+constexpr uint16_t kEveryEntry = 63;
+constexpr uint8_t kSeekStart = 0;
+constexpr uint8_t kSeekEnd = 2;
+constexpr uint32_t kErrInvalidDrive = 0x0F;
+constexpr uint32_t kErrNoMoreFiles = 0x12;
+constexpr uint32_t kErrSharingViolation = 0x20;
+
+int32_t ErrorOf(uintptr_t dos_error, int32_t fallback) {
+  switch (dos_error) {
+    case kErrNoMoreFiles:
+      return backend::kErrFileNotFound;
+    case kErrInvalidDrive:
+      return backend::kErrPathNotFound;
+    case kErrSharingViolation:
+      return backend::kErrAccessDenied;
+    case backend::kErrFileNotFound:
+    case backend::kErrPathNotFound:
+    case backend::kErrTooManyOpenFiles:
+    case backend::kErrAccessDenied:
+    case backend::kErrInvalidHandle:
+      return static_cast<int32_t>(dos_error);
+    default:
+      return fallback;
+  }
+}
+
+uint16_t File(backend::Handle h) { return static_cast<uint16_t>(h); }
+
+bool SeekTo(backend::Handle h, uint8_t origin, int64_t offset, int64_t& position, int32_t& error) {
+  auto o = static_cast<uint32_t>(offset);
+  DosRegisters r;
+  r.eax = dosx::Ax(0x42, origin);
+  r.ebx = File(h);
+  r.ecx = o >> 16;
+  r.edx = o & 0xFFFF;
+  if (!dosx::Dos(r)) {
+    error = ErrorOf(r.eax, backend::kErrDiskRead);
+    return false;
+  }
+  position = static_cast<int64_t>(dosx::Word16(r.edx)) << 16 | dosx::Word16(r.eax);
+  return true;
+}
+
+}  // namespace
+
+backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
+  dosx::CName path;
+  if (!dosx::ToCName(name, path)) {
+    error = kErrFileNotFound;
+    return kNoHandle;
+  }
+  DosRegisters r;
+  r.edx = reinterpret_cast<uintptr_t>(path);
+  if (mode == kOpenRewrite) {
+    r.eax = dosx::Ax(0x3C, 0);  // creates, or cuts an existing file to a new one dated now
+    r.ecx = 0;
+  } else {
+    uint8_t access = mode == kOpenRead ? kAccessRead : kAccessReadWrite;
+    r.eax = dosx::Ax(0x3D, access | kShareDenyNone | kNoInherit);
+  }
+  if (!dosx::Dos(r)) {
+    error = ErrorOf(r.eax, kErrFileNotFound);
+    return kNoHandle;
+  }
+  return static_cast<Handle>(dosx::Word16(r.eax));
+}
+
+int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
+  DosRegisters r;
+  r.eax = dosx::Ax(0x3F, 0);
+  r.ebx = File(h);
+  r.ecx = static_cast<uintptr_t>(count);
+  r.edx = reinterpret_cast<uintptr_t>(buffer);
+  if (!dosx::Dos(r)) {
+    error = ErrorOf(r.eax, kErrDiskRead);
+    return -1;
+  }
+  return static_cast<int>(r.eax);
+}
+
+bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& error) {
+  // A count of 0 would cut the file at the current position.
+  while (count > 0) {
+    DosRegisters r;
+    r.eax = dosx::Ax(0x40, 0);
+    r.ebx = File(h);
+    r.ecx = static_cast<uintptr_t>(count);
+    r.edx = reinterpret_cast<uintptr_t>(bytes);
+    if (!dosx::Dos(r) || r.eax == 0) {  // nothing written: the disk is full
+      error = r.carry ? ErrorOf(r.eax, kErrDiskWrite) : kErrDiskWrite;
+      return false;
+    }
+    bytes += r.eax;
+    count -= static_cast<int>(r.eax);
+  }
+  return true;
+}
+
+bool backend::CloseFile(Handle h, int32_t& error) {
+  DosRegisters r;
+  r.eax = dosx::Ax(0x3E, 0);
+  r.ebx = File(h);
+  if (dosx::Dos(r)) return true;
+  error = ErrorOf(r.eax, kErrDiskWrite);
+  return false;
+}
+
+bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
+  return SeekTo(h, kSeekEnd, 0, length, error);
+}
+
+bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error) {
+  int64_t position = 0;
+  if (!SeekTo(h, kSeekStart, offset, position, error)) return false;
+  while (count > 0) {
+    int n = ReadFile(h, buffer, count, error);
+    if (n <= 0) {
+      if (n == 0) error = kErrDiskRead;
+      return false;
+    }
+    buffer += n;
+    count -= n;
+  }
+  return true;
+}
+
+// DOS cuts a file by writing nothing at the place of the cut.
+bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
+  int64_t position = 0;
+  if (!SeekTo(h, kSeekStart, length, position, error)) return false;
+  DosRegisters r;
+  r.eax = dosx::Ax(0x40, 0);
+  r.ebx = File(h);
+  r.ecx = 0;
+  if (dosx::Dos(r)) return true;
+  error = ErrorOf(r.eax, kErrDiskWrite);
+  return false;
+}
+
+bool backend::SeekToEnd(Handle h, int32_t& error) {
+  int64_t position = 0;
+  return SeekTo(h, kSeekEnd, 0, position, error);
+}
+
+PackedFileTime FileDate(const ShortStr& name) {
+  dosx::CName path;
+  if (!dosx::ToCName(name, path)) {
+    PlatformStatus = backend::kErrFileNotFound;
+    return kMissingFile;
+  }
+  DosFindData found{};
+  DosRegisters r;
+  r.eax = dosx::Ax(0x1A, 0);
+  r.edx = reinterpret_cast<uintptr_t>(&found);
+  dosx::Dos(r);
+  r = DosRegisters();
+  r.eax = dosx::Ax(0x4E, 0);
+  r.ecx = kEveryEntry;
+  r.edx = reinterpret_cast<uintptr_t>(path);
+  bool ok = dosx::Dos(r);
+  PlatformStatus = ok ? 0 : static_cast<int32_t>(dosx::Word16(r.eax));
+  if (!ok) return kMissingFile;
+  // The same bit layout as a packed file time: date high, time low.
+  return static_cast<PackedFileTime>(static_cast<uint32_t>(found.date) << 16 | found.time);
+}
+
+}  // namespace hatchlet

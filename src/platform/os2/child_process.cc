@@ -1,0 +1,54 @@
+// Running the command interpreter: COMSPEC with "/c " + command + " >NUL", started by DosExecPgm
+// synchronously with the argument strings "path", zero byte, tail, two zero bytes.
+#include "platform/backend.h"
+#include "platform/os2/os2_internal.h"
+#include "platform/os2/standin/doscalls.h"
+
+namespace hatchlet {
+namespace {
+
+constexpr char kTailStart[] = "/c ";
+constexpr char kTailEnd[] = " >NUL";
+// What a child that never started, or that ended abnormally, reports.
+constexpr int32_t kNotStarted = -1;
+constexpr int32_t kAbnormalEnd = -1;
+
+int32_t child_exit_code = 0;
+
+}  // namespace
+
+int32_t PlatformStatus = 0;
+
+int MaxCommandLength() {
+  return ShortStr::kCapacity - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1);
+}
+
+void RunCommandInterpreter(const ShortStr& command) {
+  child_exit_code = kNotStarted;
+  os2::CName program;
+  os2::CName tail;
+  if (!os2::ToCName(EnvValue("COMSPEC"), program) ||
+      !os2::ToCName(ShortStr(kTailStart) + command + kTailEnd, tail)) {
+    PlatformStatus = static_cast<int32_t>(ERROR_INVALID_PARAMETER);  // cut short at a NUL
+    return;
+  }
+  char arguments[sizeof program + sizeof tail + 1];
+  int n = 0;
+  for (const char* p = program; *p != '\0'; ++p) arguments[n++] = *p;
+  arguments[n++] = '\0';
+  for (const char* p = tail; *p != '\0'; ++p) arguments[n++] = *p;
+  arguments[n++] = '\0';
+  arguments[n] = '\0';
+  char failed_name[CCHMAXPATH];
+  RESULTCODES result{};
+  APIRET rc =
+      DosExecPgm(failed_name, sizeof failed_name, EXEC_SYNC, arguments, nullptr, &result, program);
+  PlatformStatus = static_cast<int32_t>(rc);
+  if (rc != NO_ERROR) return;
+  child_exit_code =
+      result.codeTerminate == TC_EXIT ? static_cast<int32_t>(result.codeResult) : kAbnormalEnd;
+}
+
+int32_t ChildExitCode() { return child_exit_code; }
+
+}  // namespace hatchlet

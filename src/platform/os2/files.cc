@@ -1,0 +1,153 @@
+// Raw file access through DosOpen and its kin, and file dates through a directory search.
+#include "platform/backend.h"
+#include "platform/os2/os2_internal.h"
+#include "platform/os2/standin/doscalls.h"
+
+namespace hatchlet {
+namespace {
+
+// Every kind of entry a directory holds; OS/2 keeps no volume label there, and that bit of the
+// attribute mask is reserved.
+constexpr ULONG kEveryEntry =
+    FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
+
+int32_t ErrorOf(APIRET rc, int32_t fallback) {
+  switch (rc) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_OPEN_FAILED:
+      return backend::kErrFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return backend::kErrPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return backend::kErrTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return backend::kErrAccessDenied;
+    case ERROR_INVALID_HANDLE:
+      return backend::kErrInvalidHandle;
+    default:
+      return fallback;
+  }
+}
+
+HFILE File(backend::Handle h) { return static_cast<HFILE>(h); }
+
+bool SeekTo(backend::Handle h, int64_t offset, ULONG method, ULONG& position, int32_t& error) {
+  APIRET rc = DosSetFilePtr(File(h), static_cast<LONG>(offset), method, &position);
+  if (rc != NO_ERROR) error = ErrorOf(rc, backend::kErrDiskRead);
+  return rc == NO_ERROR;
+}
+
+}  // namespace
+
+backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
+  os2::CName path;
+  if (!os2::ToCName(name, path)) {
+    error = kErrFileNotFound;
+    return kNoHandle;
+  }
+  ULONG action_flags = OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
+  ULONG mode_flags = OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT | OPEN_FLAGS_FAIL_ON_ERROR;
+  if (mode == kOpenRead) mode_flags |= OPEN_ACCESS_READONLY;
+  if (mode == kOpenAppend) mode_flags |= OPEN_ACCESS_READWRITE;
+  if (mode == kOpenRewrite) {
+    // A replaced file is a new file, dated now even when it was empty before.
+    action_flags = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
+    mode_flags |= OPEN_ACCESS_WRITEONLY;
+  }
+  HFILE file = 0;
+  ULONG action = 0;
+  APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, action_flags, mode_flags, nullptr);
+  if (rc != NO_ERROR) {
+    error = ErrorOf(rc, kErrFileNotFound);
+    return kNoHandle;
+  }
+  return static_cast<Handle>(file);
+}
+
+int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
+  ULONG done = 0;
+  APIRET rc = DosRead(File(h), buffer, static_cast<ULONG>(count), &done);
+  if (rc != NO_ERROR) {
+    error = ErrorOf(rc, kErrDiskRead);
+    return -1;
+  }
+  return static_cast<int>(done);
+}
+
+bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& error) {
+  while (count > 0) {
+    ULONG done = 0;
+    APIRET rc = DosWrite(File(h), const_cast<uint8_t*>(bytes), static_cast<ULONG>(count), &done);
+    if (rc != NO_ERROR || done == 0) {  // nothing written: the disk is full
+      error = ErrorOf(rc, kErrDiskWrite);
+      return false;
+    }
+    bytes += done;
+    count -= static_cast<int>(done);
+  }
+  return true;
+}
+
+bool backend::CloseFile(Handle h, int32_t& error) {
+  APIRET rc = DosClose(File(h));
+  if (rc != NO_ERROR) error = ErrorOf(rc, kErrDiskWrite);
+  return rc == NO_ERROR;
+}
+
+bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
+  ULONG end = 0;
+  if (!SeekTo(h, 0, FILE_END, end, error)) return false;
+  length = end;
+  return true;
+}
+
+bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error) {
+  ULONG position = 0;
+  if (!SeekTo(h, offset, FILE_BEGIN, position, error)) return false;
+  while (count > 0) {
+    int n = ReadFile(h, buffer, count, error);
+    if (n <= 0) {
+      if (n == 0) error = kErrDiskRead;
+      return false;
+    }
+    buffer += n;
+    count -= n;
+  }
+  return true;
+}
+
+bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
+  APIRET rc = DosSetFileSize(File(h), static_cast<ULONG>(length));
+  if (rc != NO_ERROR) error = ErrorOf(rc, kErrDiskWrite);
+  return rc == NO_ERROR;
+}
+
+bool backend::SeekToEnd(Handle h, int32_t& error) {
+  ULONG position = 0;
+  return SeekTo(h, 0, FILE_END, position, error);
+}
+
+PackedFileTime FileDate(const ShortStr& name) {
+  os2::CName path;
+  if (!os2::ToCName(name, path)) {
+    PlatformStatus = static_cast<int32_t>(ERROR_FILE_NOT_FOUND);
+    return kMissingFile;
+  }
+  HDIR search = HDIR_CREATE;
+  FILEFINDBUF3 found{};
+  ULONG count = 1;
+  APIRET rc = DosFindFirst(path, &search, kEveryEntry, &found, sizeof found, &count, FIL_STANDARD);
+  PlatformStatus = static_cast<int32_t>(rc);
+  // A failed search holds no handle to close.
+  if (rc != NO_ERROR) return kMissingFile;
+  PlatformStatus = static_cast<int32_t>(DosFindClose(search));
+  const FDATE& d = found.fdateLastWrite;
+  const FTIME& t = found.ftimeLastWrite;
+  return PackFileTime(DateParts{d.year + 1980, d.month, d.day, t.hours, t.minutes, t.twosecs * 2});
+}
+
+}  // namespace hatchlet

@@ -1,0 +1,228 @@
+// Files of the stand-ins on the host; host_files.h tells the sharing rule.
+#include "platform/standin/host_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/standin/dos_errors.h"
+#include "platform/standin/host_paths.h"
+
+namespace standin {
+namespace {
+
+// A file missing from a directory that is missing too is a missing path.
+uint32_t MissingError(const char* host) {
+  char parent[kMaxName];
+  const char* slash = std::strrchr(host, '/');
+  size_t length = slash == nullptr || slash == host ? 1 : static_cast<size_t>(slash - host);
+  if (length >= sizeof parent) return kPathNotFound;
+  std::memcpy(parent, slash == nullptr ? "/" : host, length);
+  parent[length] = '\0';
+  struct stat st {};
+  return stat(parent, &st) == 0 && S_ISDIR(st.st_mode) ? kFileNotFound : kPathNotFound;
+}
+
+// Whether another process holds the file so that this access is denied.
+bool Forbidden(int fd, bool writing) {
+  struct flock probe {};
+  probe.l_type = writing ? F_WRLCK : F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+// Takes the lock that denies others, as far as the handle's access allows, without waiting.
+bool Hold(int fd, Share share, Access access) {
+  if (share == Share::kDenyNone) return true;
+  struct flock lock {};
+  bool can_write = access != Access::kRead;
+  bool can_read = access != Access::kWrite;
+  if (share == Share::kDenyAll && can_write) {
+    lock.l_type = F_WRLCK;
+  } else if (can_read) {
+    lock.l_type = F_RDLCK;
+  } else {
+    return true;
+  }
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// A file deleted while this open waited for it is not the file the name now stands for.
+bool StillNamed(int fd, const char* host) {
+  struct stat held {
+  }, named{};
+  return fstat(fd, &held) == 0 && stat(host, &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+struct FindContext {
+  uint32_t may_have;
+  uint32_t must_have;
+  FoundEntry* found;
+};
+
+bool Describe(const char* directory, const char* name, void* context) {
+  auto* find = static_cast<FindContext*>(context);
+  char path[kMaxName];
+  size_t dir_length = std::strlen(directory);
+  bool slash = dir_length > 0 && directory[dir_length - 1] == '/';
+  if (dir_length + std::strlen(name) + 2 > sizeof path) return false;
+  std::strcpy(path, directory);
+  if (!slash) std::strcat(path, "/");
+  std::strcat(path, name);
+  struct stat st {};
+  if (stat(path, &st) != 0 && lstat(path, &st) != 0) return false;
+  uint32_t attributes = 0;
+  if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
+  if (name[0] == '.') attributes |= kAttrHidden;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+  if (S_ISREG(st.st_mode)) attributes |= kAttrArchive;
+  if ((attributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~find->may_have) != 0)
+    return false;
+  if ((attributes & find->must_have) != find->must_have) return false;
+  FoundEntry& f = *find->found;
+  std::strncpy(f.name, name, sizeof f.name - 1);
+  f.name[sizeof f.name - 1] = '\0';
+  f.attributes = attributes;
+  f.modified = st.st_mtime;
+  f.size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+}  // namespace
+
+uint32_t OpenFile(const char* name, const OpenRequest& request, int& fd, Opened& opened) {
+  fd = -1;
+  if (name[0] == '\0') return kFileNotFound;
+  if (HasWildcards(name)) return kInvalidName;
+  char host[kMaxName];
+  uint32_t error = ResolveName(name, host, sizeof host);
+  if (error != kNoError) return error;
+  struct stat st {};
+  bool exists = stat(host, &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (exists && request.if_exists == IfExists::kFail) return kFileExists;
+  if (!exists && request.if_missing == IfMissing::kFail) return MissingError(host);
+  int flags = O_CLOEXEC;
+  if (request.access == Access::kRead) flags |= O_RDONLY;
+  if (request.access == Access::kWrite) flags |= O_WRONLY;
+  if (request.access == Access::kReadWrite) flags |= O_RDWR;
+  if (!exists) flags |= O_CREAT | O_EXCL;
+  do {
+    fd = open(host, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOENT ? MissingError(host) : ErrorFromErrno(errno, kAccessDenied);
+  bool writing = request.access != Access::kRead;
+  if (Forbidden(fd, writing) || !Hold(fd, request.share, request.access) ||
+      (request.share == Share::kDenyAll && !StillNamed(fd, host))) {
+    close(fd);
+    fd = -1;
+    return kSharingViolation;
+  }
+  opened = exists ? Opened::kExisted : Opened::kCreated;
+  if (exists && request.if_exists == IfExists::kReplace) {
+    // Cut only now that the sharing rule allows it.
+    if (ftruncate(fd, 0) != 0) {
+      uint32_t cut_error = ErrorFromErrno(errno, kAccessDenied);
+      close(fd);
+      fd = -1;
+      return cut_error;
+    }
+    futimens(fd, nullptr);
+    opened = Opened::kReplaced;
+  }
+  return kNoError;
+}
+
+uint32_t ReadFile(int fd, void* buffer, uint32_t count, uint32_t& done) {
+  done = 0;
+  ssize_t n;
+  do {
+    n = read(fd, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return ErrorFromErrno(errno, kReadFault);
+  done = static_cast<uint32_t>(n);
+  return kNoError;
+}
+
+uint32_t WriteFile(int fd, const void* bytes, uint32_t count, uint32_t& done) {
+  done = 0;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  while (done < count) {
+    ssize_t n = write(fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorFromErrno(errno, kWriteFault);
+    if (n == 0) return kDiskFull;
+    done += static_cast<uint32_t>(n);
+  }
+  return kNoError;
+}
+
+uint32_t CloseFile(int fd) {
+  if (close(fd) != 0 && errno == EBADF) return kInvalidHandle;
+  return kNoError;
+}
+
+uint32_t SeekFile(int fd, int64_t offset, int whence, uint64_t& position) {
+  off_t p = lseek(fd, offset, whence);
+  if (p < 0) return errno == EBADF ? kInvalidHandle : kInvalidParameter;
+  position = static_cast<uint64_t>(p);
+  return kNoError;
+}
+
+uint32_t SetFileSize(int fd, uint64_t size) {
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) return ErrorFromErrno(errno, kAccessDenied);
+  return kNoError;
+}
+
+uint32_t DeleteFile(const char* name) {
+  if (HasWildcards(name)) return kInvalidName;
+  char host[kMaxName];
+  uint32_t error = ResolveName(name, host, sizeof host);
+  if (error != kNoError) return error;
+  struct stat st {};
+  if (stat(host, &st) != 0) return MissingError(host);
+  // Directories and read-only files are not deleted.
+  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+  int fd = open(host, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno, kAccessDenied);
+  // Held while it goes, so that no other process takes the file in between.
+  if (Forbidden(fd, true) || !Hold(fd, Share::kDenyAll, Access::kReadWrite)) {
+    close(fd);
+    return kSharingViolation;
+  }
+  error = unlink(host) == 0 ? kNoError : ErrorFromErrno(errno, kAccessDenied);
+  close(fd);
+  return error;
+}
+
+uint32_t FindFirst(const char* wanted, uint32_t may_have, uint32_t must_have, FoundEntry& found) {
+  // The directory part keeps its drive and last separator; the rest is the pattern.
+  const char* pattern = wanted;
+  for (const char* p = wanted; *p != '\0'; ++p) {
+    if (IsSeparator(*p) || (p == wanted + 1 && *p == ':')) pattern = p + 1;
+  }
+  if (*pattern == '\0') return kPathNotFound;
+  char directory[kMaxName];
+  size_t dir_length = static_cast<size_t>(pattern - wanted);
+  if (dir_length >= sizeof directory) return kNameTooLong;
+  std::memcpy(directory, wanted, dir_length);
+  directory[dir_length] = '\0';
+  char host[kMaxName];
+  uint32_t error = ResolveName(directory, host, sizeof host);
+  if (error != kNoError) return error;
+  struct stat st {};
+  if (stat(host, &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+  FindContext context = {may_have, must_have, &found};
+  char name[256];
+  // A plain name is looked up as written before any other letter case is tried.
+  if (!HasWildcards(pattern) && Describe(host, pattern, &context)) return kNoError;
+  if (FindInDirectory(host, pattern, name, sizeof name, Describe, &context)) return kNoError;
+  return kNoMoreFiles;
+}
+
+}  // namespace standin

@@ -1,0 +1,10 @@
+// What this build is: 32-bit integers, and a leak meter that counts the blocks in use.
+#include "platform/platform.h"
+
+namespace hatchlet {
+
+int IntegerBits() { return 32; }
+
+int32_t HeapMeterSample() { return HeapInUse(); }
+
+}  // namespace hatchlet

@@ -1,0 +1,185 @@
+// The DPMI build over its stand-in of DOS services: its command tail without quoting, the
+// environment matched in upper case, full paths in upper case, the interpreter's path and tail
+// limits and 16-bit exit codes, 16-bit numbers, and a leak meter that samples the free heap.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "diag/diag.h"
+#include "platform/dosx/standin/dos_services.h"
+#include "platform/platform.h"
+#include "standin_support.h"
+#include "text/text.h"
+
+namespace hatchlet {
+namespace {
+
+using standin_test::Dos;
+using standin_test::Upper;
+
+std::string Str(const ShortStr& s) {
+  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
+}
+
+class DpmiBuildTest : public standin_test::StandinTest {
+ protected:
+  void Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    Restart(args, env);
+    StartRunTime(0, nullptr, nullptr);
+  }
+};
+
+TEST_F(DpmiBuildTest, EveryBlankSeparatesAndQuotesAreOrdinary) {
+  Start({"a", "\"b  c\"", "d\te"}, {});
+  EXPECT_EQ(ArgumentCount(), 5);
+  EXPECT_EQ(Str(Argument(2)), "\"b");
+  EXPECT_EQ(Str(Argument(3)), "c\"");
+  EXPECT_EQ(Str(Argument(5)), "e");
+  EXPECT_EQ(Str(Argument(6)), "");
+}
+
+TEST_F(DpmiBuildTest, CommandTailHolds127Bytes) {
+  Start({"first", std::string(200, 'x')}, {});
+  EXPECT_EQ(ArgumentCount(), 2);
+  EXPECT_EQ(Str(Argument(2)), std::string(127 - 6, 'x'));
+}
+
+TEST_F(DpmiBuildTest, ProgramFileComesFromTheEnvironmentBlock) {
+  Start({}, {"A=1"});
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(Str(Argument(0)), Dos(std::string(exe, static_cast<size_t>(n))));
+}
+
+TEST_F(DpmiBuildTest, EnvironmentNamesAreUpperCasedCutTo31AndMatchedExactly) {
+  std::string name31 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_1234";
+  Start({}, {"ComSpec=mixed", "lower=small", "UPPER=big", name31 + "=cut", "PATHX=longer"});
+  EXPECT_EQ(Str(EnvValue("COMSPEC")), "");  // only names in upper case are found
+  EXPECT_EQ(Str(EnvValue("lower")), "");
+  EXPECT_EQ(Str(EnvValue("upper")), "big");
+  EXPECT_EQ(Str(EnvValue(ShortStr((name31 + "_MORE").c_str()))), "cut");
+  EXPECT_EQ(Str(EnvValue("PATH")), "");
+}
+
+TEST_F(DpmiBuildTest, FullPathsAreUpperCasedAndTheCurrentDirectoryEndsInABackslash) {
+  std::string d = Upper(Dos(dir_));
+  EXPECT_EQ(Str(FullPath("Sub\\..\\File.Txt")), d + "\\FILE.TXT");
+  EXPECT_EQ(Str(FullPath("")), d + "\\");
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(Str(FullPath("")), "Z:\\");  // the root has its backslash already
+}
+
+TEST_F(DpmiBuildTest, ChildExitCodeCarriesHowTheChildEndedInItsHighByte) {
+  struct Row {
+    const char* body;
+    int32_t code;
+  } rows[] = {
+      {"exit 0\n", 0},
+      {"exit 3\n", 3},
+      {"kill -INT $$\n", 0x0100},   // Ctrl-C
+      {"kill -KILL $$\n", 0x0200},  // broken off, as after a critical error
+  };
+  for (const Row& row : rows) {
+    Start({}, {"COMSPEC=" + Script("cmd.sh", row.body)});
+    RunCommandInterpreter("job");
+    EXPECT_EQ(PlatformStatus, 0) << row.body;
+    EXPECT_EQ(ChildExitCode(), row.code) << row.body;
+  }
+  Start({}, {"COMSPEC=" + Dos(dir_ + "/none.exe")});
+  RunCommandInterpreter("job");
+  EXPECT_EQ(PlatformStatus, 2);
+  EXPECT_EQ(ChildExitCode(), 0xFFFF);
+}
+
+TEST_F(DpmiBuildTest, InterpreterPathIsCutTo79BytesAndTheTailTo126) {
+  EXPECT_EQ(MaxCommandLength(), 118);
+  // A script whose DOS name is exactly 79 bytes; COMSPEC names it with more behind.
+  std::string prefix = Dos(dir_ + "/");
+  ASSERT_LT(prefix.size(), 70u);
+  std::string file = std::string(79 - prefix.size() - 3, 's') + ".sh";
+  std::string script = Script(file, "printf '%s' \"$*\" > tail\n");
+  ASSERT_EQ(script.size(), 79u);
+  Start({}, {"COMSPEC=" + script + "-not-this"});
+  std::string command(150, 'y');
+  RunCommandInterpreter(ShortStr(command.c_str()));
+  EXPECT_EQ(ChildExitCode(), 0);
+  EXPECT_EQ(Get("tail"), "/c " + std::string(123, 'y'));
+}
+
+TEST_F(DpmiBuildTest, NumbersAreTheLow16BitsOfTheValueParsed) {
+  struct IntRow {
+    const char* text;
+    int32_t value;
+  } ints[] = {{"65558", 22}, {"32767", 32767}, {"32768", -32768}, {"65536", 0},
+              {"-1", -1},    {"$FFFF", -1},    {"-65514", 22},    {"x", 0}};
+  for (const IntRow& row : ints) EXPECT_EQ(TextToInt(row.text), row.value) << row.text;
+  struct DayRow {
+    const char* text;
+    int day;
+  } days[] = {{"65539", 3}, {"-65535", 1}, {"65536", 0}, {"-1", 255}, {"7", 255}, {"Mon", 1}};
+  for (const DayRow& row : days) EXPECT_EQ(WeekdayOf(row.text), row.day) << row.text;
+}
+
+TEST_F(DpmiBuildTest, LeakMeterFollowsTheFreeHeapNotTheCountedBlocks) {
+  MemoryMeter taking;
+  taking.Start();
+  int32_t counted = HeapInUse();
+  void* block = std::malloc(4000);  // past the program's own block counting
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(taking.Reading(), 4000);
+  EXPECT_EQ(HeapInUse(), counted);
+  MemoryMeter giving;
+  giving.Start();
+  std::free(block);
+  EXPECT_LE(giving.Reading(), -4000);
+  MemoryMeter balanced;
+  balanced.Start();
+  delete[] new char[100];
+  EXPECT_EQ(balanced.Reading(), 0);
+}
+
+TEST_F(DpmiBuildTest, WritingNothingCutsTheFileWhereItsPointerStands) {
+  Put("f", "0123456789");
+  std::string name = Dos(dir_ + "/f");
+  DosRegisters r;
+  r.eax = 0x3D00 | kAccessReadWrite;
+  r.edx = reinterpret_cast<uintptr_t>(name.c_str());
+  Int21(r);
+  ASSERT_FALSE(r.carry);
+  uintptr_t handle = r.eax;
+  r = DosRegisters();
+  r.eax = 0x4200;
+  r.ebx = handle;
+  r.edx = 4;
+  Int21(r);
+  ASSERT_FALSE(r.carry);
+  r = DosRegisters();
+  r.eax = 0x4000;
+  r.ebx = handle;
+  Int21(r);
+  ASSERT_FALSE(r.carry);
+  r = DosRegisters();
+  r.eax = 0x3E00;
+  r.ebx = handle;
+  Int21(r);
+  EXPECT_EQ(Get("f"), "0123");
+}
+
+TEST_F(DpmiBuildTest, ReturnCodeIsGivenOutOnce) {
+  Start({}, {"COMSPEC=" + Script("cmd.sh", "exit 7\n")});
+  RunCommandInterpreter("job");
+  EXPECT_EQ(ChildExitCode(), 7);
+  DosRegisters r;
+  r.eax = 0x4D00;
+  Int21(r);
+  EXPECT_EQ(r.eax & 0xFFFF, 0u);
+}
+
+}  // namespace
+}  // namespace hatchlet
