@@ -44,7 +44,7 @@ if have i686-w64-mingw32-g++-posix && have wine; then
   cmake --build --preset w32 -j "$jobs"
   # The first start of wine makes its prefix; do it once, before tests start wine in parallel.
   WINEDEBUG=-all WINEPREFIX="$PWD/build/w32/wine" wine cmd /c exit </dev/null >/dev/null 2>&1
-  ctest --preset w32 -j "$jobs"
+  ctest --preset w32  # one at a time: wine crashes now and then when many start at once
   w32_exe="$PWD/build/w32/hatchlet.exe"
 else
   skipped+=("the W32 build and its tests (mingw-w64 or wine cannot be installed)")
@@ -65,7 +65,9 @@ ctest --preset asan -j "$jobs"
 
 echo "== end-to-end suite under valgrind memcheck"
 if have valgrind || apt_install valgrind; then
-  HATCHLET_E2E_WRAPPER="valgrind -q --error-exitcode=99" build/host/tests/e2e_tests --gtest_brief=1
+  cmake --preset memcheck >/dev/null
+  cmake --build --preset memcheck -j "$jobs"
+  HATCHLET_E2E_WRAPPER="valgrind -q --error-exitcode=99" build/memcheck/tests/e2e_tests --gtest_brief=1
 else
   skipped+=("valgrind memcheck (valgrind cannot be installed)")
 fi

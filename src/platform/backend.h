@@ -37,6 +37,13 @@ bool ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error
 bool TruncateAt(Handle h, int64_t length, int32_t& error);
 bool SeekToEnd(Handle h, int32_t& error);
 
+// Console output. Backends that hold it back while standard output is no terminal build on
+// console_buffer.cc: they supply WriteConsoleBytes (written at once, failures dropped) and say
+// whether to hold back; FlushStandardOutput writes out what is held.
+void WriteConsoleBytes(const uint8_t* bytes, int count);
+void HoldBackConsoleOutput(bool hold_back);
+void FlushStandardOutput();
+
 // True for the characters that separate directories in this build's paths.
 bool IsPathSeparator(uint8_t c);
 

@@ -62,7 +62,7 @@ int32_t PlatformStatus = 0;
 int MaxCommandLength() { return ShortStr::kCapacity; }
 
 void RunCommandInterpreter(const ShortStr& command) {
-  posix::FlushStandardOutput();
+  backend::FlushStandardOutput();
   child_exit_code = kNotStarted;
   char text[ShortStr::kCapacity + 1];
   for (int i = 1; i <= command.Length(); ++i) {

@@ -1,5 +1,4 @@
-// Standard output. A terminal gets every write at once; a pipe or file gets them in blocks,
-// written out before a child starts and when the process ends.
+// Standard output, written with write(2); console_buffer.cc decides when.
 #include <errno.h>
 #include <unistd.h>
 
@@ -7,13 +6,10 @@
 #include "platform/posix/posix_internal.h"
 
 namespace hatchlet {
-namespace {
 
-bool buffered = false;
-uint8_t buffer[4096];
-int buffered_count = 0;
+void posix::StartConsole() { backend::HoldBackConsoleOutput(isatty(STDOUT_FILENO) == 0); }
 
-void WriteAll(const uint8_t* bytes, int count) {
+void backend::WriteConsoleBytes(const uint8_t* bytes, int count) {
   while (count > 0) {
     ssize_t n = write(STDOUT_FILENO, bytes, static_cast<size_t>(count));
     if (n < 0 && errno == EINTR) continue;
@@ -21,30 +17,6 @@ void WriteAll(const uint8_t* bytes, int count) {
     bytes += n;
     count -= static_cast<int>(n);
   }
-}
-
-}  // namespace
-
-void posix::StartConsole() { buffered = isatty(STDOUT_FILENO) == 0; }
-
-void posix::FlushStandardOutput() {
-  int count = buffered_count;
-  buffered_count = 0;
-  WriteAll(buffer, count);
-}
-
-void WriteStandardOutput(const uint8_t* bytes, int count) {
-  if (!buffered) {
-    WriteAll(bytes, count);
-    return;
-  }
-  if (buffered_count + count > static_cast<int>(sizeof buffer)) posix::FlushStandardOutput();
-  if (count > static_cast<int>(sizeof buffer)) {
-    WriteAll(bytes, count);
-    return;
-  }
-  for (int i = 0; i < count; ++i) buffer[buffered_count + i] = bytes[i];
-  buffered_count += count;
 }
 
 }  // namespace hatchlet

@@ -7,7 +7,6 @@ namespace hatchlet::posix {
 extern volatile bool in_signal_handler;
 
 void StartConsole();
-void FlushStandardOutput();
 void StartClock();
 void StartFaultTrap();
 

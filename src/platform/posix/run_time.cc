@@ -48,7 +48,7 @@ void StartRunTime(int argc, char** argv, FailureHandler on_failure) {
 }
 
 void EndProcess(int32_t exit_code) {
-  posix::FlushStandardOutput();
+  backend::FlushStandardOutput();
   _exit(exit_code);
 }
 

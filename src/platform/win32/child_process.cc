@@ -48,7 +48,7 @@ int MaxCommandLength() {
 }
 
 void RunCommandInterpreter(const ShortStr& command) {
-  win32::FlushStandardOutput();
+  backend::FlushStandardOutput();
   child_exit_code = kNotStarted;
   win32::CName program;
   win32::CName tail;

@@ -41,7 +41,7 @@ void StartRunTime(int, char**, FailureHandler on_failure) {
 }
 
 void EndProcess(int32_t exit_code) {
-  win32::FlushStandardOutput();
+  backend::FlushStandardOutput();
   ExitProcess(static_cast<UINT>(exit_code));
 }
 

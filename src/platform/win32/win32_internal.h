@@ -13,7 +13,6 @@ using CName = char[ShortStr::kCapacity + 1];
 bool ToCName(const ShortStr& text, CName& out);
 
 void StartConsole();
-void FlushStandardOutput();
 void StartFaultTrap();
 
 }  // namespace hatchlet::win32
