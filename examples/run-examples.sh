@@ -2,6 +2,7 @@
 # Builds Hatchlet and runs it on the example jobs twice: the second run finds them done today.
 set -e
 cd "$(dirname "$0")/.."
+bash tools/install-build-deps.sh
 cmake --preset host >/dev/null
 cmake --build --preset host --target hatchlet
 cd examples

@@ -19,11 +19,7 @@ apt_install() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null
 }
 
-# The host toolchain and GoogleTest.
-if ! have cmake || ! have ninja || ! have g++ || [ ! -e /usr/include/gtest/gtest.h ]; then
-  apt_install cmake ninja-build g++ libgtest-dev libgmock-dev ||
-    { echo "test-all: cmake, ninja, g++ and GoogleTest are needed and cannot be installed" >&2; exit 1; }
-fi
+bash tools/install-build-deps.sh
 
 # The manual page test lints with both; without them it has less or nothing to check.
 have groff || apt_install groff-base || skipped+=("manual page lint with groff (cannot be installed)")
