@@ -258,6 +258,7 @@ Running Sandbox::Start(const RunOptions& options) const {
 
   Running running;
   running.read_limit = options.read_bytes_then_close;
+  running.read_delay_ms = options.read_delay_ms;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -286,6 +287,10 @@ Running Sandbox::Start(const RunOptions& options) const {
     close(pipe_fds[0]);
     if (options.close_stdout) {
       close(STDOUT_FILENO);
+    } else if (!options.stdout_file.empty()) {
+      int fd = open(options.stdout_file.c_str(), O_WRONLY);
+      if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+      close(fd);
     } else {
       dup2(pipe_fds[1], STDOUT_FILENO);
     }
@@ -303,6 +308,7 @@ Running Sandbox::Start(const RunOptions& options) const {
 RunResult Sandbox::Wait(Running& running) {
   RunResult result;
   if (running.pid <= 0) return result;
+  if (running.read_delay_ms > 0) usleep(static_cast<useconds_t>(running.read_delay_ms) * 1000);
   time_t deadline = time(nullptr) + kRunTimeoutSeconds;
   char buf[65536];
   while (running.out_fd >= 0) {

@@ -39,6 +39,8 @@ struct RunOptions {
   std::vector<std::string> args;
   Limits limits;
   bool close_stdout = false;  // start with standard output closed
+  std::string stdout_file;    // send standard output to this file instead of the pipe
+  int read_delay_ms = 0;      // let the output pipe fill up before reading it
   bool unprivileged = false;  // when run by root, run the program as nobody instead
   int read_bytes_then_close = -1;  // read this many bytes of output, then close the pipe
 };
@@ -54,6 +56,7 @@ struct Running {
   int pid = -1;     // also its process group
   int out_fd = -1;  // read end of its standard output
   int read_limit = -1;
+  int read_delay_ms = 0;
 };
 
 // A temporary directory holding a copy of the program in bin/, removed with everything in it.

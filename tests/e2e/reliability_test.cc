@@ -123,6 +123,7 @@ TEST_F(ReliabilityTest, OutputTroubleNeverChangesWhatIsDone) {
   const Row rows[] = {
       {"own output closed", {.close_stdout = true}, "exit 0\n"},
       {"reader goes away after one byte", {.read_bytes_then_close = 1}, "sleep 1\n"},
+      {"own output on a full device", {.stdout_file = "/dev/full"}, "exit 0\n"},
       {"processor closes its output", {}, "exec >&-\nexit 0\n"},
       {"processor floods its output", {}, "head -c 20000000 /dev/zero\nexit 0\n"},
   };
@@ -139,6 +140,19 @@ TEST_F(ReliabilityTest, OutputTroubleNeverChangesWhatIsDone) {
     EXPECT_EQ(r.signal, 0) << row.name;
     EXPECT_TRUE(box.DatedToday("a.flg")) << row.name;
   }
+}
+
+TEST_F(ReliabilityTest, SlowReaderOfAFullPipeGetsEveryLine) {
+  // 20,000 warnings overflow the pipe long before anyone reads it.
+  std::string noise;
+  for (int i = 0; i < 20000; ++i) noise += "colour red\r\n";
+  WriteJob("job.cfg", "a.flg", "exit 0\n");
+  box_.Write("a.cfg", noise + box_.Read("job.cfg"));
+  RunResult r = box_.Run({.args = {"a.cfg"}, .read_delay_ms = 1000});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Count(r.out, "unknown keyword - COLOUR\r\n"), 20000);
+  EXPECT_EQ(Count(r.out, "done!\r\n\r\n[memory leak = 0]\r\n"), 1);
+  EXPECT_TRUE(box_.DatedToday("a.flg"));
 }
 
 TEST_F(ReliabilityTest, FailingProcessorUnderOutputTroubleLeavesNoFlag) {
