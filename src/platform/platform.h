@@ -59,7 +59,8 @@ ShortStr ErrorCopyPath(const ShortStr& name);
 
 // --- File dates ----------------------------------------------------------------------------
 
-// Date in the high 16 bits, time in the low 16 bits: year-1980:7 month:4 day:5 hour:5 min:6 sec/2:5.
+// Date in the high 16 bits, time in the low 16 bits: year-1980:7 month:4 day:5 hour:5 min:6
+// sec/2:5.
 using PackedFileTime = int32_t;
 inline constexpr PackedFileTime kMissingFile = -1;
 

@@ -46,9 +46,9 @@ class FailureReportTest : public testing::Test {
 
   // A due job whose processor is the given shell command, run by the program's own shell.
   void WriteJob(const std::string& runstring) {
-    box_.Write("a.cfg", box_.Expand(Lines({"fileecho NEWFILES", "filename {D}a.zip",
-                                           "description Daily", "runstring " + runstring,
-                                           "flagname {D}a.flg", "when daily"})));
+    box_.Write("a.cfg",
+               box_.Expand(Lines({"fileecho NEWFILES", "filename {D}a.zip", "description Daily",
+                                  "runstring " + runstring, "flagname {D}a.flg", "when daily"})));
   }
 
   // The screen report after the given progress lines, with an error copy that worked.
@@ -56,7 +56,8 @@ class FailureReportTest : public testing::Test {
     char number[8];
     snprintf(number, sizeof number, "%03d", code);
     return box_.Expand("{BANNER}\r\n" + before + "Error number " + number + " at <ADDR>\r\n" +
-                       class_line + "\r\n\r\nError info was also copied into file {P}_error!_.zq$\r\n");
+                       class_line +
+                       "\r\n\r\nError info was also copied into file {P}_error!_.zq$\r\n");
   }
 
   static void ExpectMatches(const std::string& text, const std::string& pattern) {
@@ -76,8 +77,8 @@ TEST_F(FailureReportTest, StackOverflowIsReportedAndAppendedToTheErrorCopy) {
   RunResult r = box_.Run(options);
 
   EXPECT_EQ(r.exit_code, 202);
-  ExpectMatches(r.out, Report("  parsing config a.cfg\r\n", 202,
-                              "CRITICAL ERROR: Stack overflow error."));
+  ExpectMatches(r.out,
+                Report("  parsing config a.cfg\r\n", 202, "CRITICAL ERROR: Stack overflow error."));
   // The new entry follows the earlier one: time stamp, location, class, closing line.
   ExpectMatches(box_.Read(kErrorCopy),
                 "an earlier entry\r\n"
@@ -92,8 +93,9 @@ TEST_F(FailureReportTest, ErrorCopyEndOfFileMarkerIsCutBeforeAppending) {
   box_.Write(kErrorCopy, std::string("old\r\n\x1A\x1A", 7));
   RunResult r = box_.Run({"a.cfg"});
   EXPECT_EQ(r.exit_code, 200);
-  ExpectMatches(box_.Read(kErrorCopy), "old\r\n----- <STAMP> -----\r\nError number 200 at <ADDR>\r\n"
-                                       "CRITICAL ERROR: Division by zero.\r\n-----\r\n");
+  ExpectMatches(box_.Read(kErrorCopy),
+                "old\r\n----- <STAMP> -----\r\nError number 200 at <ADDR>\r\n"
+                "CRITICAL ERROR: Division by zero.\r\n-----\r\n");
 }
 
 TEST_F(FailureReportTest, SignalsMapToTheirCodesAndNoFlagIsCreated) {
@@ -110,14 +112,14 @@ TEST_F(FailureReportTest, SignalsMapToTheirCodesAndNoFlagIsCreated) {
   };
   for (const Row& row : rows) {
     Sandbox box;
-    box.Write("a.cfg", box.Expand(Lines({"fileecho NEWFILES", "filename {D}a.zip",
-                                         "description Daily",
-                                         std::string("runstring kill -") + row.signal + " $PPID",
-                                         "flagname {D}a.flg", "when daily"})));
+    box.Write("a.cfg",
+              box.Expand(Lines({"fileecho NEWFILES", "filename {D}a.zip", "description Daily",
+                                std::string("runstring kill -") + row.signal + " $PPID",
+                                "flagname {D}a.flg", "when daily"})));
     RunResult r = box.Run({"a.cfg"});
     EXPECT_EQ(r.exit_code, row.code) << row.signal;
-    std::string before = "  parsing config a.cfg\r\n  sending file " + box.Expand("{D}") +
-                         "a.zip\r\n\r";
+    std::string before =
+        "  parsing config a.cfg\r\n  sending file " + box.Expand("{D}") + "a.zip\r\n\r";
     char number[8];
     snprintf(number, sizeof number, "%03d", row.code);
     ExpectMatches(r.out, box.Expand("{BANNER}\r\n" + before + "Error number " + number +

@@ -28,7 +28,7 @@ constexpr int kRunTimeoutSeconds = 120;
 
 struct tm LocalToday() {
   time_t now = time(nullptr);
-  struct tm t{};
+  struct tm t {};
   localtime_r(&now, &t);
   return t;
 }
@@ -170,7 +170,7 @@ std::string Sandbox::Read(const std::string& relative) const {
 }
 
 bool Sandbox::Exists(const std::string& relative) const {
-  struct stat st{};
+  struct stat st {};
   return lstat(HostPath(relative).c_str(), &st) == 0;
 }
 
@@ -189,9 +189,9 @@ void Sandbox::SetAgeDays(const std::string& relative, int days_ago) const {
 }
 
 bool Sandbox::DatedToday(const std::string& relative) const {
-  struct stat st{};
+  struct stat st {};
   if (stat(HostPath(relative).c_str(), &st) != 0) return false;
-  struct tm file{};
+  struct tm file {};
   localtime_r(&st.st_mtime, &file);
   struct tm today = LocalToday();
   return file.tm_year == today.tm_year && file.tm_yday == today.tm_yday;
@@ -270,7 +270,7 @@ Running Sandbox::Start(const RunOptions& options) const {
     if (chdir(root_.c_str()) != 0) _exit(126);
     auto limit = [](int resource, long value) {
       if (value <= 0) return;
-      struct rlimit r{};
+      struct rlimit r {};
       getrlimit(resource, &r);
       r.rlim_cur = static_cast<rlim_t>(value);
       setrlimit(resource, &r);

@@ -38,10 +38,10 @@ struct Limits {
 struct RunOptions {
   std::vector<std::string> args;
   Limits limits;
-  bool close_stdout = false;  // start with standard output closed
-  std::string stdout_file;    // send standard output to this file instead of the pipe
-  int read_delay_ms = 0;      // let the output pipe fill up before reading it
-  bool unprivileged = false;  // when run by root, run the program as nobody instead
+  bool close_stdout = false;       // start with standard output closed
+  std::string stdout_file;         // send standard output to this file instead of the pipe
+  int read_delay_ms = 0;           // let the output pipe fill up before reading it
+  bool unprivileged = false;       // when run by root, run the program as nobody instead
   int read_bytes_then_close = -1;  // read this many bytes of output, then close the pipe
 };
 

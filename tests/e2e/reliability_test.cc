@@ -192,9 +192,9 @@ TEST_F(ReliabilityTest, HostileConfigsEndInAnOrderlyWay) {
   for (int i = 0; i < 1 << 20; ++i) garbage.push_back(static_cast<char>(random()));
   std::string many_lines;
   for (int i = 0; i < 100000; ++i) many_lines += "; comment line\r\n";
-  const std::string job = Lines({"fileecho NEWFILES", "filename x.zip", "description Daily",
-                                 "runstring true", "flagname " + box_.HostPath("a.flg"),
-                                 "when daily"});
+  const std::string job =
+      Lines({"fileecho NEWFILES", "filename x.zip", "description Daily", "runstring true",
+             "flagname " + box_.HostPath("a.flg"), "when daily"});
   box_.MakeDir("adir");
   const std::pair<std::string, std::string> configs[] = {
       {"binary garbage", garbage},
@@ -239,7 +239,8 @@ TEST_F(ReliabilityTest, ArgumentCountsAtTheLimits) {
       EXPECT_EQ(Count(r.out, "  nothing to send today\r\n"), 255);
     } else {
       EXPECT_EQ(r.exit_code, 255);
-      EXPECT_EQ(r.out, box_.Expand(Lines({"{BANNER}", "Fatal: too many configs (at most 255)", ""})));
+      EXPECT_EQ(r.out,
+                box_.Expand(Lines({"{BANNER}", "Fatal: too many configs (at most 255)", ""})));
     }
   }
 }

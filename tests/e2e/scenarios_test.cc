@@ -223,7 +223,9 @@ std::vector<Scenario> Scenarios() {
   auto add = [&all](Scenario s) { all.push_back(std::move(s)); };
 
   // --- Command line -------------------------------------------------------------------------
-  add({.name = "usage_without_arguments", .out = Lines({"{BANNER}", kUsage, ""}), .exit_code = 254});
+  add({.name = "usage_without_arguments",
+       .out = Lines({"{BANNER}", kUsage, ""}),
+       .exit_code = 254});
   add({.name = "usage_for_question_mark_first_other_arguments_never_opened",
        .args = {"-?", "missing.cfg", "a.cfg"},
        .out = Lines({"{BANNER}", kUsage, ""}),
@@ -268,9 +270,10 @@ std::vector<Scenario> Scenarios() {
        .after = {{"a.flg", Flag::kToday}},
        .log = Log("a")});
   add({.name = "flag_without_directory_goes_to_the_program_directory",
-       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
-                                "runstring {PROC} @FileName@ @FileEcho@ @Description@",
-                                "flagname a.flg", "when daily"})}},
+       .files = {{"a.cfg",
+                  Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                       "runstring {PROC} @FileName@ @FileEcho@ @Description@", "flagname a.flg",
+                       "when daily"})}},
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
                     "\r  creating flag {P}a.flg", "done!", ""},
@@ -278,9 +281,10 @@ std::vector<Scenario> Scenarios() {
        .after = {{"bin/a.flg", Flag::kToday}, {"a.flg", Flag::kAbsent}},
        .log = Log("a")});
   add({.name = "flag_with_relative_directory_is_taken_against_the_current_directory",
-       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
-                                "runstring {PROC} @FileName@ @FileEcho@ @Description@",
-                                "flagname flags{S}a.flg", "when daily"})},
+       .files = {{"a.cfg",
+                  Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                       "runstring {PROC} @FileName@ @FileEcho@ @Description@",
+                       "flagname flags{S}a.flg", "when daily"})},
                  {"flags/keep", ""}},
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
@@ -320,10 +324,11 @@ std::vector<Scenario> Scenarios() {
        .limits = {.processes = 1},  // no room for a child process
        .unprivileged = true});
   add({.name = "macros_in_any_case_and_name_only",
-       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
-                                "runstring {PROC} @filename@ @FILENAME@ @FileNameOnly@ @fileecho@ "
-                                "@DESCRIPTION@",
-                                "flagname {D}a.flg", "when daily"})}},
+       .files = {{"a.cfg",
+                  Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                       "runstring {PROC} @filename@ @FILENAME@ @FileNameOnly@ @fileecho@ "
+                       "@DESCRIPTION@",
+                       "flagname {D}a.flg", "when daily"})}},
        .args = {"a.cfg"},
        .out = Out({Done("a"), {kLeak}}),
        .after = {{"a.flg", Flag::kToday}},
@@ -372,33 +377,37 @@ std::vector<Scenario> Scenarios() {
   add({.name = "quoted_when_is_a_wrong_value",
        .files = {{"a.cfg", Job("a", "\"daily\"")}},
        .args = {"a.cfg"},
-       .out = Out({{"  parsing config a.cfg", "Fatal: {DU}A.CFG(6): wrong value of keyword \"When\"",
-                    ""}}),
+       .out = Out({{"  parsing config a.cfg",
+                    "Fatal: {DU}A.CFG(6): wrong value of keyword \"When\"", ""}}),
        .exit_code = 255});
   add({.name = "fatal_in_second_of_three_keeps_the_first_and_never_reads_the_third",
-       .files = {{"a.cfg", Job("a", "daily")}, {"b.cfg", Job("b", "hourly")},
+       .files = {{"a.cfg", Job("a", "daily")},
+                 {"b.cfg", Job("b", "hourly")},
                  {"c.cfg", Job("c", "daily")}},
        .args = {"a.cfg", "b.cfg", "c.cfg"},
        .out = Out({Done("a"),
-                   {"  parsing config b.cfg", "Fatal: {DU}B.CFG(6): wrong value of keyword \"When\"",
-                    ""}}),
+                   {"  parsing config b.cfg",
+                    "Fatal: {DU}B.CFG(6): wrong value of keyword \"When\"", ""}}),
        .exit_code = 255,
        .after = {{"a.flg", Flag::kToday}, {"b.flg", Flag::kAbsent}, {"c.flg", Flag::kAbsent}},
        .log = Log("a")});
   add({.name = "unreadable_second_config_keeps_the_first_flag",
        .files = {{"a.cfg", Job("a", "daily")}},
        .args = {"a.cfg", "nothere.cfg"},
-       .out = Out({Done("a"),
-                   {"  parsing config nothere.cfg", "Fatal: config was NOT parsed successfully", ""}}),
+       .out =
+           Out({Done("a"),
+                {"  parsing config nothere.cfg", "Fatal: config was NOT parsed successfully", ""}}),
        .exit_code = 255,
        .after = {{"a.flg", Flag::kToday}},
        .log = Log("a")});
   add({.name = "missing_config_file",
        .args = {"nothere.cfg"},
-       .out = Out({{"  parsing config nothere.cfg", "Fatal: config was NOT parsed successfully", ""}}),
+       .out =
+           Out({{"  parsing config nothere.cfg", "Fatal: config was NOT parsed successfully", ""}}),
        .exit_code = 255});
   add({.name = "unknown_keyword_is_a_warning",
-       .files = {{"a.cfg", Cfg({"; job a", "", "Colour blue", "fileecho=NEWFILES"}) + Job("a", "daily")}},
+       .files = {{"a.cfg",
+                  Cfg({"; job a", "", "Colour blue", "fileecho=NEWFILES"}) + Job("a", "daily")}},
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg", "Warning: {DU}A.CFG(3): unknown keyword - COLOUR",
                     "Warning: {DU}A.CFG(4): unknown keyword - FILEECHO=NEWFILES"},
@@ -423,21 +432,21 @@ std::vector<Scenario> Scenarios() {
                                 "include NOTHERE.cfg", "unknownword"}) +
                                Job("a", "weekly {OTHER_WD}")}},
        .args = {"a.cfg"},
-       .out = Out({{"  parsing config a.cfg",
-                    "Warning: {DU}A.CFG(1): Unable to open file nothere.cfg",
-                    "Warning: {DU}A.CFG(2): Cyclic/dupe include - a.cfg",
-                    "Warning: {DU}A.CFG(3): Unable to open file ",
-                    "Warning: {DU}A.CFG(4): Cyclic/dupe include - NOTHERE.cfg",
-                    "Warning: {DU}A.CFG(5): unknown keyword - UNKNOWNWORD", "  nothing to send today",
-                    ""},
-                   {kLeak}})});
+       .out = Out(
+           {{"  parsing config a.cfg", "Warning: {DU}A.CFG(1): Unable to open file nothere.cfg",
+             "Warning: {DU}A.CFG(2): Cyclic/dupe include - a.cfg",
+             "Warning: {DU}A.CFG(3): Unable to open file ",
+             "Warning: {DU}A.CFG(4): Cyclic/dupe include - NOTHERE.cfg",
+             "Warning: {DU}A.CFG(5): unknown keyword - UNKNOWNWORD", "  nothing to send today", ""},
+            {kLeak}})});
   add({.name = "warning_inside_an_included_file_names_that_file",
        .files = {{"inc/part.cfg", Cfg({"", "bogus 1"})},
                  {"a.cfg", Cfg({"include inc{S}part.cfg", "bogus 2"}) + Job("a", "monthly 0")}},
        .args = {"a.cfg"},
-       .out = Out({{"  parsing config a.cfg", "Warning: {DU}INC{S}PART.CFG(2): unknown keyword - BOGUS",
-                    "Warning: {DU}A.CFG(2): unknown keyword - BOGUS", "  nothing to send today", ""},
-                   {kLeak}})});
+       .out = Out(
+           {{"  parsing config a.cfg", "Warning: {DU}INC{S}PART.CFG(2): unknown keyword - BOGUS",
+             "Warning: {DU}A.CFG(2): unknown keyword - BOGUS", "  nothing to send today", ""},
+            {kLeak}})});
 
   // --- Line grammar -------------------------------------------------------------------------
   add({.name = "comments_anywhere_and_end_of_file_byte",
@@ -445,7 +454,8 @@ std::vector<Scenario> Scenarios() {
                                 "description Daily;\"quoted;\"", "// all comment",
                                 "runstring {PROC} @FileName@ @FileEcho@ @Description@",
                                 "flagname {D}a.flg", "when daily"}) +
-                               "\x1A" "when weekly {OTHER_WD}\r\n"}},
+                               "\x1A"
+                               "when weekly {OTHER_WD}\r\n"}},
        .args = {"a.cfg"},
        .out = Out({Done("a"), {kLeak}}),
        .after = {{"a.flg", Flag::kToday}},
@@ -460,25 +470,25 @@ std::vector<Scenario> Scenarios() {
   // --- Faults mended in every build ---------------------------------------------------------
   add({.name = "runstring_too_long_after_expansion_never_runs",
        .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}" + std::string(150, 'f'),
-                                "description Daily",
-                                "runstring {PROC} @FileName@ @FileName@", "flagname {D}a.flg",
-                                "when daily"})}},
+                                "description Daily", "runstring {PROC} @FileName@ @FileName@",
+                                "flagname {D}a.flg", "when daily"})}},
        .args = {"a.cfg"},
-       .out = Out({{"  parsing config a.cfg", "Fatal: runstring is too long after macro expansion",
-                    ""}}),
+       .out = Out(
+           {{"  parsing config a.cfg", "Fatal: runstring is too long after macro expansion", ""}}),
        .exit_code = 255,
        .after = {{"a.flg", Flag::kAbsent}}});
   add({.name = "flagname_too_long_for_the_program_directory",
-       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
-                                "runstring {PROC} @FileName@", "flagname " + std::string(240, 'g'),
-                                "when daily"})}},
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip",
+                                "description Daily", "runstring {PROC} @FileName@",
+                                "flagname " + std::string(240, 'g'), "when daily"})}},
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg", "Fatal: flagname is too long", ""}}),
        .exit_code = 255});
   add({.name = "flag_that_cannot_be_created_is_a_warning",
-       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
-                                "runstring {PROC} @FileName@ @FileEcho@ @Description@",
-                                "flagname {D}nodir{S}a.flg", "when daily"})}},
+       .files = {{"a.cfg",
+                  Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                       "runstring {PROC} @FileName@ @FileEcho@ @Description@",
+                       "flagname {D}nodir{S}a.flg", "when daily"})}},
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
                     "\r  creating flag {D}nodir{S}a.flg",
@@ -522,13 +532,19 @@ TEST_P(ScenarioTest, Run) {
   EXPECT_EQ(r.exit_code, s.exit_code);
   for (const auto& [path, state] : s.after) {
     switch (state) {
-      case Flag::kAbsent: EXPECT_FALSE(box.Exists(path)) << path; break;
-      case Flag::kToday: EXPECT_TRUE(box.DatedToday(path)) << path; break;
+      case Flag::kAbsent:
+        EXPECT_FALSE(box.Exists(path)) << path;
+        break;
+      case Flag::kToday:
+        EXPECT_TRUE(box.DatedToday(path)) << path;
+        break;
       case Flag::kTodayEmpty:
         EXPECT_TRUE(box.DatedToday(path)) << path;
         EXPECT_EQ(box.Read(path), "") << path;
         break;
-      case Flag::kNotToday: EXPECT_FALSE(box.DatedToday(path)) << path; break;
+      case Flag::kNotToday:
+        EXPECT_FALSE(box.DatedToday(path)) << path;
+        break;
     }
   }
   if (s.log.empty()) {
@@ -539,7 +555,9 @@ TEST_P(ScenarioTest, Run) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScenarioTest, testing::ValuesIn(Scenarios()),
-                         [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Scenario>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -53,8 +53,8 @@ TEST(ConsoleTest, WarningPrefixCountsAgainstTheLine) {
   ConsoleCapture capture;
   Warning(ShortStr(std::string(244, 'w').c_str()));
   Warning(ShortStr(std::string(245, 'w').c_str()));
-  EXPECT_EQ(capture.Finish(), "Warning: " + std::string(244, 'w') + "\r\n" + "Warning: " +
-                                  std::string(245, 'w') + "\r");
+  EXPECT_EQ(capture.Finish(), "Warning: " + std::string(244, 'w') + "\r\n" +
+                                  "Warning: " + std::string(245, 'w') + "\r");
 }
 
 TEST(ConsoleTest, OutputIgnoresAPendingFileError) {
