@@ -14,16 +14,12 @@
 
 #include "config/config.h"
 #include "platform/platform.h"
+#include "scratch_dir.h"
+#include "test_text.h"
 #include "text/text.h"
 
 namespace hatchlet {
 namespace {
-
-std::string Str(const ShortStr& s) {
-  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
-}
-
-ShortStr Short(const std::string& s) { return ShortStr(s.data(), s.size()); }
 
 // --- Line grammar -----------------------------------------------------------------------------
 
@@ -182,41 +178,17 @@ class RecordingReader : public ConfigReader {
 
 // Runs in a fresh temporary directory that is the current directory, since the reader takes
 // relative names against it.
-class ConfigReaderTest : public testing::Test {
+class ConfigReaderTest : public ScratchDirTest {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hatchlet-config-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    made_ = pattern;
-    ASSERT_EQ(chdir(made_.c_str()), 0);
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    dir_ = cwd;  // resolved, as FullPath sees it
+    ScratchDirTest::SetUp();
     ClearIoError();
   }
 
   void TearDown() override {
     EXPECT_TRUE(IoOk()) << "an I/O error was left pending";
     ClearIoError();
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::error_code ignored;
-    if (!made_.empty()) std::filesystem::remove_all(made_, ignored);
-  }
-
-  static void Put(const std::string& name, const std::string& bytes) {
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << name;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(std::fclose(f), 0);
-  }
-
-  static void MakeDir(const std::string& name) {
-    std::error_code error;
-    ASSERT_TRUE(std::filesystem::create_directory(name, error)) << name;
+    ScratchDirTest::TearDown();
   }
 
   // The lines, each ended by CR LF.
@@ -250,10 +222,6 @@ class ConfigReaderTest : public testing::Test {
     }
     return names;
   }
-
-  std::string old_cwd_;
-  std::string made_;
-  std::string dir_;
 };
 
 struct LineFormatCase {

@@ -4,13 +4,10 @@
 
 #include "diag/diag.h"
 #include "platform/platform.h"
+#include "test_text.h"
 
 namespace hatchlet {
 namespace {
-
-std::string Str(const ShortStr& s) {
-  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
-}
 
 // Keeps the compiler from eliding a new/delete pair that the test means to count.
 uint8_t* Allocated(size_t n) {

@@ -14,6 +14,7 @@
 #include "platform/dosx/standin/dos_services.h"
 #include "platform/platform.h"
 #include "standin_support.h"
+#include "test_text.h"
 #include "text/text.h"
 
 namespace hatchlet {
@@ -21,10 +22,6 @@ namespace {
 
 using standin_test::Dos;
 using standin_test::Upper;
-
-std::string Str(const ShortStr& s) {
-  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
-}
 
 class DpmiBuildTest : public standin_test::StandinTest {
  protected:

@@ -9,16 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "test_text.h"
 #include "text/text.h"
 
 namespace hatchlet {
 namespace {
-
-std::string Str(const ShortStr& s) {
-  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
-}
-
-ShortStr Short(const std::string& s) { return ShortStr(s.data(), s.size()); }
 
 // --- Number texts -----------------------------------------------------------------------------
 

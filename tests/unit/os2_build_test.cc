@@ -12,16 +12,13 @@
 #include "platform/os2/standin/doscalls.h"
 #include "platform/platform.h"
 #include "standin_support.h"
+#include "test_text.h"
 #include "text/text.h"
 
 namespace hatchlet {
 namespace {
 
 using standin_test::Dos;
-
-std::string Str(const ShortStr& s) {
-  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
-}
 
 class Os2BuildTest : public standin_test::StandinTest {
  protected:

@@ -17,61 +17,25 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "scratch_dir.h"
+#include "test_text.h"
 #include "text/text.h"
 
 namespace hatchlet {
 namespace {
 
-std::string Str(const ShortStr& s) {
-  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
-}
-
-ShortStr Short(const std::string& s) { return ShortStr(s.data(), s.size()); }
-
 // Runs in a fresh temporary directory that is the current directory.
-class TempDirTest : public testing::Test {
+class TempDirTest : public ScratchDirTest {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hatchlet-platform-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    made_ = pattern;
-    ASSERT_EQ(chdir(made_.c_str()), 0);
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    dir_ = cwd;  // resolved, as FullPath sees it
+    ScratchDirTest::SetUp();
     ClearIoError();
   }
 
   void TearDown() override {
     ClearIoError();
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::error_code ignored;
-    if (!made_.empty()) std::filesystem::remove_all(made_, ignored);
+    ScratchDirTest::TearDown();
   }
-
-  static void Put(const std::string& name, const std::string& bytes) {
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << name;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(std::fclose(f), 0);
-  }
-
-  static std::string Get(const std::string& name) {
-    std::string bytes;
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return "<missing>";
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-    return bytes;
-  }
-
-  static bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
   // Gives the entry the modification time of that local date and time.
   static void SetLocalMtime(const std::string& name, const DateParts& d) {
@@ -101,10 +65,6 @@ class TempDirTest : public testing::Test {
     never_opened.Close();
     ASSERT_FALSE(IoOk());
   }
-
-  std::string old_cwd_;
-  std::string made_;
-  std::string dir_;
 };
 
 // --- Paths ------------------------------------------------------------------------------------

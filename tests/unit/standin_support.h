@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/standin/host_start.h"
+#include "scratch_dir.h"
 
 namespace standin_test {
 
@@ -31,46 +32,12 @@ inline std::string Upper(std::string s) {
   return s;
 }
 
-class StandinTest : public testing::Test {
+class StandinTest : public hatchlet::ScratchDirTest {
  protected:
-  void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hatchlet-standin-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    made_ = pattern;
-    ASSERT_EQ(chdir(made_.c_str()), 0);
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    dir_ = cwd;
-  }
-
   void TearDown() override {
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::error_code ignored;
-    if (!made_.empty()) std::filesystem::remove_all(made_, ignored);
+    ScratchDirTest::TearDown();
     const standin::HostStart& start = saved_;
     if (restarted_) standin::RestartWith(start.argc, start.argv, start.envp);
-  }
-
-  static void Put(const std::string& name, const std::string& bytes) {
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << name;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(std::fclose(f), 0);
-  }
-
-  static std::string Get(const std::string& name) {
-    std::string bytes;
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return "<missing>";
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-    return bytes;
   }
 
   // An executable shell script in the temporary directory; returns its DOS-style name.
@@ -95,10 +62,6 @@ class StandinTest : public testing::Test {
     envp_.push_back(nullptr);
     standin::RestartWith(static_cast<int>(args_.size()), argv_.data(), envp_.data());
   }
-
-  std::string old_cwd_;
-  std::string made_;
-  std::string dir_;  // resolved, as the stand-ins see it
 
  private:
   bool restarted_ = false;

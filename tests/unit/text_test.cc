@@ -8,17 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_text.h"
 #include "text/text.h"
 
 namespace hatchlet {
 namespace {
-
-std::string Str(const ShortStr& s) {
-  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
-}
-
-// Builds from a std::string so that texts may hold NUL and any other byte.
-ShortStr Short(const std::string& s) { return ShortStr(s.data(), s.size()); }
 
 std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 

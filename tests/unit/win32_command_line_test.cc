@@ -4,13 +4,10 @@
 #include <vector>
 
 #include "platform/win32/command_line.h"
+#include "test_text.h"
 
 namespace hatchlet::win32 {
 namespace {
-
-std::string Str(const ShortStr& s) {
-  return std::string(reinterpret_cast<const char*>(s.Bytes()), static_cast<size_t>(s.Length()));
-}
 
 struct SplitCase {
   const char* name;
