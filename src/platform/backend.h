@@ -23,6 +23,17 @@ inline constexpr int32_t kErrDiskRead = 100;
 inline constexpr int32_t kErrDiskWrite = 101;
 inline constexpr int32_t kErrFileNotOpen = 103;
 
+// Run-time error codes that the backends raise for faults and heap exhaustion.
+inline constexpr int32_t kDivisionByZero = 200;
+inline constexpr int32_t kStackOverflow = 202;
+inline constexpr int32_t kHeapOverflow = 203;
+inline constexpr int32_t kInvalidPointer = 204;
+inline constexpr int32_t kFloatOverflow = 205;
+inline constexpr int32_t kFloatUnderflow = 206;
+inline constexpr int32_t kInvalidFloat = 207;
+inline constexpr int32_t kArithmeticOverflow = 215;
+inline constexpr int32_t kProtectionFault = 216;
+
 // Raw file access. Each returns false (or kNoHandle, or -1) on failure and sets `error`.
 // kOpenRead refuses directories; kOpenRewrite creates or truncates and sets the date to now;
 // kOpenAppend opens an existing file for reading and writing.

@@ -9,13 +9,6 @@
 namespace hatchlet {
 namespace {
 
-constexpr int32_t kDivisionByZero = 200;
-constexpr int32_t kStackOverflow = 202;
-constexpr int32_t kInvalidPointer = 204;
-constexpr int32_t kInvalidFloat = 207;
-constexpr int32_t kArithmeticOverflow = 215;
-constexpr int32_t kProtectionFault = 216;
-
 constexpr uint8_t kTrapped[] = {
     kExceptionDivide,     kExceptionOverflow,          kExceptionInvalidOpcode,
     kExceptionStack,      kExceptionGeneralProtection, kExceptionPageFault,
@@ -26,15 +19,15 @@ volatile sig_atomic_t failing = 0;
 int32_t Classify(uint8_t exception) {
   switch (exception) {
     case kExceptionDivide:
-      return kDivisionByZero;
+      return backend::kDivisionByZero;
     case kExceptionOverflow:
-      return kArithmeticOverflow;
+      return backend::kArithmeticOverflow;
     case kExceptionStack:
-      return kStackOverflow;
+      return backend::kStackOverflow;
     case kExceptionCoprocessor:
-      return kInvalidFloat;
+      return backend::kInvalidFloat;
     default:
-      return kProtectionFault;
+      return backend::kProtectionFault;
   }
 }
 
@@ -49,7 +42,7 @@ void OnException(uint8_t exception, DpmiExceptionFrame& frame) {
   Report(Classify(exception), reinterpret_cast<const void*>(frame.eip));
 }
 
-void OnAbort(int) { Report(kInvalidPointer, __builtin_return_address(0)); }
+void OnAbort(int) { Report(backend::kInvalidPointer, __builtin_return_address(0)); }
 
 }  // namespace
 

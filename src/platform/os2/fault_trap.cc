@@ -15,14 +15,6 @@ namespace hatchlet {
 namespace {
 
 constexpr int32_t kNotAFault = 0;
-constexpr int32_t kDivisionByZero = 200;
-constexpr int32_t kStackOverflow = 202;
-constexpr int32_t kInvalidPointer = 204;
-constexpr int32_t kFloatOverflow = 205;
-constexpr int32_t kFloatUnderflow = 206;
-constexpr int32_t kInvalidFloat = 207;
-constexpr int32_t kArithmeticOverflow = 215;
-constexpr int32_t kProtectionFault = 216;
 
 volatile sig_atomic_t failing = 0;
 
@@ -30,24 +22,24 @@ int32_t Classify(ULONG exception) {
   switch (exception) {
     case XCPT_INTEGER_DIVIDE_BY_ZERO:
     case XCPT_FLOAT_DIVIDE_BY_ZERO:
-      return kDivisionByZero;
+      return backend::kDivisionByZero;
     case XCPT_UNABLE_TO_GROW_STACK:
-      return kStackOverflow;
+      return backend::kStackOverflow;
     case XCPT_INTEGER_OVERFLOW:
-      return kArithmeticOverflow;
+      return backend::kArithmeticOverflow;
     case XCPT_FLOAT_OVERFLOW:
-      return kFloatOverflow;
+      return backend::kFloatOverflow;
     case XCPT_FLOAT_UNDERFLOW:
-      return kFloatUnderflow;
+      return backend::kFloatUnderflow;
     case XCPT_FLOAT_INVALID_OPERATION:
     case XCPT_FLOAT_DENORMAL_OPERAND:
     case XCPT_FLOAT_INEXACT_RESULT:
     case XCPT_FLOAT_STACK_CHECK:
-      return kInvalidFloat;
+      return backend::kInvalidFloat;
     case XCPT_ACCESS_VIOLATION:
     case XCPT_ILLEGAL_INSTRUCTION:
     case XCPT_PRIVILEGED_INSTRUCTION:
-      return kProtectionFault;
+      return backend::kProtectionFault;
     default:
       return kNotAFault;  // guard pages, signals, process ends: the system's business
   }
@@ -67,7 +59,7 @@ ULONG OnException(EXCEPTIONREPORTRECORD* report, EXCEPTIONREGISTRATIONRECORD*, C
   Report(code, report->ExceptionAddress);
 }
 
-void OnAbort(int) { Report(kInvalidPointer, __builtin_return_address(0)); }
+void OnAbort(int) { Report(backend::kInvalidPointer, __builtin_return_address(0)); }
 
 EXCEPTIONREGISTRATIONRECORD registration = {nullptr, OnException};
 

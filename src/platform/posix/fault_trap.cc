@@ -15,15 +15,6 @@
 namespace hatchlet {
 namespace {
 
-constexpr int32_t kDivisionByZero = 200;
-constexpr int32_t kStackOverflow = 202;
-constexpr int32_t kInvalidPointer = 204;
-constexpr int32_t kFloatOverflow = 205;
-constexpr int32_t kFloatUnderflow = 206;
-constexpr int32_t kInvalidFloat = 207;
-constexpr int32_t kArithmeticOverflow = 215;
-constexpr int32_t kProtectionFault = 216;
-
 // A fault this close to the stack pointer, or inside the stack's reserve, is the stack running out.
 constexpr uintptr_t kStackSlack = 64 * 1024;
 
@@ -89,25 +80,25 @@ int32_t Classify(int signo, const siginfo_t* info, const void* context) {
     case SIGFPE:
       switch (info->si_code) {
         case FPE_INTOVF:
-          return kArithmeticOverflow;
+          return backend::kArithmeticOverflow;
         case FPE_FLTOVF:
-          return kFloatOverflow;
+          return backend::kFloatOverflow;
         case FPE_FLTUND:
-          return kFloatUnderflow;
+          return backend::kFloatUnderflow;
         case FPE_FLTINV:
         case FPE_FLTRES:
         case FPE_FLTSUB:
-          return kInvalidFloat;
+          return backend::kInvalidFloat;
         default:
-          return kDivisionByZero;
+          return backend::kDivisionByZero;
       }
     case SIGABRT:
-      return kInvalidPointer;  // the C library aborts on a corrupted heap
+      return backend::kInvalidPointer;  // the C library aborts on a corrupted heap
     case SIGSEGV:
     case SIGBUS:
-      return IsStackOverflow(info, context) ? kStackOverflow : kProtectionFault;
+      return IsStackOverflow(info, context) ? backend::kStackOverflow : backend::kProtectionFault;
     default:
-      return kProtectionFault;
+      return backend::kProtectionFault;
   }
 }
 

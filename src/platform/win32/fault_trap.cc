@@ -13,15 +13,6 @@
 namespace hatchlet {
 namespace {
 
-constexpr int32_t kDivisionByZero = 200;
-constexpr int32_t kStackOverflow = 202;
-constexpr int32_t kInvalidPointer = 204;
-constexpr int32_t kFloatOverflow = 205;
-constexpr int32_t kFloatUnderflow = 206;
-constexpr int32_t kInvalidFloat = 207;
-constexpr int32_t kArithmeticOverflow = 215;
-constexpr int32_t kProtectionFault = 216;
-
 // Stack kept back after an overflow for the system's exception dispatch and the filter, which
 // only switches to the report's own stack. Wine does not honour it; the switch makes do.
 constexpr ULONG kStackGuarantee = 16 * 1024;
@@ -37,23 +28,23 @@ const void* pending_address = nullptr;
 int32_t Classify(DWORD exception) {
   switch (exception) {
     case EXCEPTION_STACK_OVERFLOW:
-      return kStackOverflow;
+      return backend::kStackOverflow;
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
     case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-      return kDivisionByZero;
+      return backend::kDivisionByZero;
     case EXCEPTION_INT_OVERFLOW:
-      return kArithmeticOverflow;
+      return backend::kArithmeticOverflow;
     case EXCEPTION_FLT_OVERFLOW:
-      return kFloatOverflow;
+      return backend::kFloatOverflow;
     case EXCEPTION_FLT_UNDERFLOW:
-      return kFloatUnderflow;
+      return backend::kFloatUnderflow;
     case EXCEPTION_FLT_INVALID_OPERATION:
     case EXCEPTION_FLT_DENORMAL_OPERAND:
     case EXCEPTION_FLT_INEXACT_RESULT:
     case EXCEPTION_FLT_STACK_CHECK:
-      return kInvalidFloat;
+      return backend::kInvalidFloat;
     default:
-      return kProtectionFault;
+      return backend::kProtectionFault;
   }
 }
 
@@ -80,7 +71,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
 }
 
 // The C runtime aborts on failures it finds in its own state.
-void OnAbort(int) { Report(kInvalidPointer, __builtin_return_address(0)); }
+void OnAbort(int) { Report(backend::kInvalidPointer, __builtin_return_address(0)); }
 
 // Not every system has it; without it the report after a stack overflow has less room.
 void GuaranteeStack() {
