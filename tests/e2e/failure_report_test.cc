@@ -188,5 +188,33 @@ TEST_F(FailureReportTest, OrdinaryEndsLeaveNoErrorCopy) {
   EXPECT_FALSE(box_.Exists(kErrorCopy));
 }
 
+// The W32 build puts the error copy in the root of the program's drive.
+TEST(W32FailureReportTest, StackOverflowIsCopiedToTheRootOfTheProgramsDrive) {
+  if (CurrentProfile().name != "w32") GTEST_SKIP() << "only w32";
+  Sandbox box;
+  box.MapDrive('s');
+  for (int i = 0; i < 4000; ++i) {
+    box.Write("chain/" + std::to_string(i) + ".cfg",
+              "include chain/" + std::to_string(i + 1) + ".cfg\r\n");
+  }
+  box.Write("a.cfg", "include chain/0.cfg\r\n");
+  box.Write("_error!_.zq$", "an earlier entry\r\n");
+  RunResult r = box.Run({"a.cfg"});
+  EXPECT_EQ(r.exit_code, 202);
+  EXPECT_TRUE(std::regex_match(
+      r.out,
+      std::regex(Pattern(box.Expand("{BANNER}\r\n  parsing config a.cfg\r\n"
+                                    "Error number 202 at <ADDR>\r\n"
+                                    "CRITICAL ERROR: Stack overflow error.\r\n\r\n"
+                                    "Error info was also copied into file S:\\_error!_.zq$\r\n")))))
+      << r.out;
+  EXPECT_TRUE(std::regex_match(box.Read("_error!_.zq$"),
+                               std::regex(Pattern("an earlier entry\r\n----- <STAMP> -----\r\n"
+                                                  "Error number 202 at <ADDR>\r\n"
+                                                  "CRITICAL ERROR: Stack overflow error.\r\n"
+                                                  "-----\r\n"))))
+      << box.Read("_error!_.zq$");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -130,6 +130,7 @@ Sandbox::Sandbox() {
 }
 
 Sandbox::~Sandbox() {
+  if (!mapped_drive_.empty()) unlink(mapped_drive_.c_str());
   if (root_.empty()) return;
   // Read-only directories left by a test must not keep their files.
   std::error_code ec;
@@ -138,6 +139,15 @@ Sandbox::~Sandbox() {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(root_, ec);
+}
+
+void Sandbox::MapDrive(char letter) {
+  const char* prefix = getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr) << "WINEPREFIX names the wine prefix in use";
+  std::string entry = std::string(prefix) + "/dosdevices/" + letter + ":";
+  unlink(entry.c_str());
+  ASSERT_EQ(symlink(root_.c_str(), entry.c_str()), 0) << entry;
+  mapped_drive_ = entry;
 }
 
 char Sandbox::sep() const { return CurrentProfile().separator; }

@@ -69,6 +69,10 @@ class Sandbox {
 
   // This machine's path of a file in the sandbox.
   std::string HostPath(const std::string& relative) const;
+  // Under wine, makes the sandbox a drive of its own (a letter in WINEPREFIX's dosdevices),
+  // so that the program finds itself on that drive and its drive's root is the sandbox.
+  // Tests of a profile take turns, so one letter serves them all.
+  void MapDrive(char letter);
   // The same path as the program sees it, with its separators; "" gives the sandbox itself,
   // with a trailing separator.
   std::string ProgramPath(const std::string& relative) const;
@@ -107,6 +111,7 @@ class Sandbox {
   char sep() const;
   std::string root_;
   std::string processor_call_;
+  std::string mapped_drive_;  // the dosdevices entry to remove again
 };
 
 // Lines joined with CR LF after each.
