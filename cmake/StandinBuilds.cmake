@@ -44,6 +44,7 @@ set(HATCHLET_OS2_SOURCES
   src/platform/os2/console.cc
   src/platform/os2/clock.cc
   src/platform/os2/files.cc
+  src/platform/environment_block.cc
   src/platform/os2/paths_environment.cc
   src/platform/os2/child_process.cc
   src/platform/os2/fault_trap.cc
@@ -59,6 +60,7 @@ set(HATCHLET_DOSX_SOURCES
   src/platform/dosx/console.cc
   src/platform/dosx/clock.cc
   src/platform/dosx/files.cc
+  src/platform/environment_block.cc
   src/platform/dosx/paths_environment.cc
   src/platform/dosx/child_process.cc
   src/platform/dosx/fault_trap.cc

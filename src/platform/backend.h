@@ -55,6 +55,10 @@ void WriteConsoleBytes(const uint8_t* bytes, int count);
 void HoldBackConsoleOutput(bool hold_back);
 void FlushStandardOutput();
 
+// The value of the first entry named `name` (in any ASCII letter case when any_case) in an
+// environment block of NUL-ended "NAME=value" entries closed by an empty one; "" when none.
+ShortStr ValueInEnvironmentBlock(const char* block, const ShortStr& name, bool any_case);
+
 // True for the characters that separate directories in this build's paths.
 bool IsPathSeparator(uint8_t c);
 

@@ -15,18 +15,8 @@ bool backend::IsPathSeparator(uint8_t c) { return c == '\\' || c == ':'; }
 // The name in upper case and cut to 31 characters, matched exactly: only entries whose names
 // are in upper case are found.
 ShortStr EnvValue(const ShortStr& name) {
-  const char* block = dosx::Environment();
-  if (name.Empty() || block == nullptr) return ShortStr();
-  ShortStr wanted = SubText(UpperText(name), 1, kMaxVariableName);
-  for (const char* entry = block; *entry != '\0';) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(entry);
-    int i = 0;
-    while (i < wanted.Length() && bytes[i] == wanted[i + 1]) ++i;
-    if (i == wanted.Length() && bytes[i] == '=') return ShortStr(entry + i + 1);
-    while (*entry != '\0') ++entry;
-    ++entry;
-  }
-  return ShortStr();
+  return backend::ValueInEnvironmentBlock(dosx::Environment(),
+                                          SubText(UpperText(name), 1, kMaxVariableName), false);
 }
 
 // DOS's canonical name, all in upper case; the empty name gives the current directory with a

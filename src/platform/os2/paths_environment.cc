@@ -4,36 +4,16 @@
 #include "platform/os2/standin/doscalls.h"
 
 namespace hatchlet {
-namespace {
-
-uint8_t AsciiUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
-// True when the entry starts with the name, in any ASCII letter case, and an equals sign.
-bool EntryNames(const uint8_t* entry, const ShortStr& name) {
-  for (int i = 1; i <= name.Length(); ++i) {
-    if (AsciiUpper(entry[i - 1]) != AsciiUpper(name[i])) return false;
-  }
-  return entry[name.Length()] == '=';
-}
-
-}  // namespace
 
 bool backend::IsPathSeparator(uint8_t c) { return c == '\\' || c == ':'; }
 
 // DosScanEnv matches the name as written; this build matches it in any case, so it reads the
 // environment strings that the process information block points to.
 ShortStr EnvValue(const ShortStr& name) {
-  if (name.Empty()) return ShortStr();
   TIB* tib = nullptr;
   PIB* pib = nullptr;
   if (DosGetInfoBlocks(&tib, &pib) != NO_ERROR) return ShortStr();
-  for (const char* entry = pib->pib_pchenv; *entry != '\0';) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(entry);
-    if (EntryNames(bytes, name)) return ShortStr(entry + name.Length() + 1);
-    while (*entry != '\0') ++entry;
-    ++entry;
-  }
-  return ShortStr();
+  return backend::ValueInEnvironmentBlock(pib->pib_pchenv, name, true);
 }
 
 // Letter case is kept; the empty name gives the current directory, with a trailing backslash

@@ -5,36 +5,14 @@
 #include "platform/win32/win32_internal.h"
 
 namespace hatchlet {
-namespace {
-
-uint8_t AsciiUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
-// True when the entry starts with the name, in any ASCII letter case, and an equals sign.
-bool EntryNames(const uint8_t* entry, const ShortStr& name) {
-  for (int i = 1; i <= name.Length(); ++i) {
-    if (AsciiUpper(entry[i - 1]) != AsciiUpper(name[i])) return false;
-  }
-  return entry[name.Length()] == '=';
-}
-
-}  // namespace
 
 bool backend::IsPathSeparator(uint8_t c) { return c == '\\' || c == ':'; }
 
 // Names compare without regard to ASCII letter case, so ComSpec also finds COMSPEC.
 ShortStr EnvValue(const ShortStr& name) {
-  if (name.Empty()) return ShortStr();
   char* block = GetEnvironmentStringsA();
-  if (block == nullptr) return ShortStr();
-  ShortStr value;
-  for (const char* entry = block; *entry != '\0'; entry += lstrlenA(entry) + 1) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(entry);
-    if (EntryNames(bytes, name)) {
-      value = ShortStr(entry + name.Length() + 1);
-      break;
-    }
-  }
-  FreeEnvironmentStringsA(block);
+  ShortStr value = backend::ValueInEnvironmentBlock(block, name, true);
+  if (block != nullptr) FreeEnvironmentStringsA(block);
   return value;
 }
 
