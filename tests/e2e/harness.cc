@@ -290,8 +290,10 @@ Running Sandbox::Start(const RunOptions& options) const {
     limit(RLIMIT_DATA, options.limits.data_bytes);
     limit(RLIMIT_NOFILE, options.limits.open_files);
     limit(RLIMIT_NPROC, options.limits.processes);
-    // Root ignores permissions; nobody does not.
-    if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+    // Root ignores permissions; nobody does not. A process limit counts every process of the
+    // user, so a run under one takes a user id that no other test runs as.
+    uid_t user = options.limits.processes > 0 ? 65533 : 65534;
+    if (options.unprivileged && geteuid() == 0 && (setgid(user) != 0 || setuid(user) != 0)) {
       _exit(126);
     }
     close(pipe_fds[0]);
