@@ -33,6 +33,7 @@ class FailureReportTest : public testing::Test {
  protected:
   void SetUp() override {
     if (CurrentProfile().name != "host") GTEST_SKIP() << "resource limits are the host's";
+    if (CurrentProfile().wrapped) GTEST_SKIP() << "faults must reach the program, not a wrapper";
   }
 
   // A config whose INCLUDE chain is `depth` files deep.

@@ -72,6 +72,7 @@ Profile MakeProfile() {
     for (std::string w; words >> w;) prefix.push_back(w);
     p.launcher.insert(p.launcher.begin(), prefix.begin(), prefix.end());
     p.native = false;
+    p.wrapped = true;
   }
   if (HATCHLET_SANITIZED) p.native = false;
   return p;

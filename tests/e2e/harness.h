@@ -22,6 +22,8 @@ struct Profile {
   // False under a sanitizer or a wrapper such as valgrind (HATCHLET_E2E_WRAPPER), where faults,
   // resource limits and signals do not reach the program as they would alone.
   bool native = true;
+  // Started through HATCHLET_E2E_WRAPPER: signals sent to the program go to the wrapper first.
+  bool wrapped = false;
 };
 
 // The profile chosen by HATCHLET_E2E_PROFILE and HATCHLET_E2E_EXE, else the host build.
