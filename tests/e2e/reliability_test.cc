@@ -155,6 +155,16 @@ TEST_F(ReliabilityTest, SlowReaderOfAFullPipeGetsEveryLine) {
   EXPECT_TRUE(box_.DatedToday("a.flg"));
 }
 
+TEST_F(ReliabilityTest, ProcessorGetsSigpipeAtItsDefault) {
+  // The program ignores SIGPIPE; a processor that inherited that would never die of a closed pipe.
+  WriteJob("a.cfg", "a.flg",
+           "ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
+           "[ $(( 0x$ignored & 0x1000 )) -eq 0 ] || exit 9\n");
+  RunResult r = box_.Run({"a.cfg"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(box_.DatedToday("a.flg"));
+}
+
 TEST_F(ReliabilityTest, FailingProcessorUnderOutputTroubleLeavesNoFlag) {
   WriteJob("a.cfg", "a.flg", "exit 7\n");
   RunResult r = box_.Run({.args = {"a.cfg"}, .close_stdout = true});
