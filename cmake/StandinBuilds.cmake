@@ -13,6 +13,7 @@ add_library(hatchlet_standin_host STATIC
   src/platform/standin/host_faults.cc
 )
 target_include_directories(hatchlet_standin_host PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(hatchlet_standin_host PUBLIC hatchlet_posix_support)
 
 add_library(hatchlet_os2_standin STATIC
   src/platform/os2/standin/files.cc

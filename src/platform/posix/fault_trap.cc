@@ -4,12 +4,12 @@
 #include <link.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <cstdint>
 
 #include "platform/backend.h"
+#include "platform/posix/host_support.h"
 #include "platform/posix/posix_internal.h"
 
 namespace hatchlet {
@@ -39,37 +39,9 @@ int FindImage(struct dl_phdr_info* info, size_t, void*) {
   return 1;
 }
 
-uintptr_t InterruptedStackPointer(const void* context) {
-  const auto* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
-#elif defined(__i386__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_ESP]);
-#elif defined(__aarch64__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.sp);
-#else
-  (void)uc;
-  return 0;
-#endif
-}
-
-const void* InterruptedCode(const void* context, [[maybe_unused]] const siginfo_t* info) {
-  const auto* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__i386__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_EIP]);
-#elif defined(__aarch64__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.pc);
-#else
-  (void)uc;
-  return info->si_addr;
-#endif
-}
-
 bool IsStackOverflow(const siginfo_t* info, const void* context) {
   auto fault = reinterpret_cast<uintptr_t>(info->si_addr);
-  uintptr_t sp = InterruptedStackPointer(context);
+  uintptr_t sp = posix::InterruptedStackPointer(context);
   if (sp != 0 && fault + kStackSlack >= sp && fault <= sp + kStackSlack) return true;
   return stack_reserve != 0 && fault <= stack_top &&
          fault + stack_reserve + kStackSlack >= stack_top;
@@ -107,7 +79,7 @@ void OnFault(int signo, siginfo_t* info, void* context) {
   if (failing) _exit(code);  // a fault while reporting one: give up quietly
   failing = 1;
   posix::in_signal_handler = true;
-  const void* where = InterruptedCode(context, info);
+  const void* where = posix::InterruptedCode(context, info);
   if (backend::on_failure != nullptr) backend::on_failure(code, backend::FailureAddressOf(where));
   EndProcess(code);
 }

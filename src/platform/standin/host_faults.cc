@@ -1,10 +1,10 @@
 // Host signals as processor faults. A fault this close to the stack pointer, or inside the
 // stack's reserve, is the stack running out.
 #include "platform/standin/host_faults.h"
+#include "platform/posix/host_support.h"
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 namespace standin {
@@ -18,34 +18,6 @@ FaultHandler handler = nullptr;
 uintptr_t stack_top = 0;
 uintptr_t stack_reserve = 0;  // 0 when unlimited
 volatile sig_atomic_t in_fault = 0;
-
-uintptr_t StackPointer(const void* context) {
-  const auto* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
-#elif defined(__i386__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_ESP]);
-#elif defined(__aarch64__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.sp);
-#else
-  (void)uc;
-  return 0;
-#endif
-}
-
-const void* CodeAddress(const void* context, [[maybe_unused]] const siginfo_t* info) {
-  const auto* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__i386__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_EIP]);
-#elif defined(__aarch64__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.pc);
-#else
-  (void)uc;
-  return info->si_addr;
-#endif
-}
 
 bool StackRanOut(uintptr_t fault, uintptr_t sp) {
   if (sp != 0 && fault + kStackSlack >= sp && fault <= sp + kStackSlack) return true;
@@ -80,8 +52,9 @@ Fault Classify(int signo, const siginfo_t* info, uintptr_t sp) {
 void OnSignal(int signo, siginfo_t* info, void* context) {
   if (in_fault || handler == nullptr) _exit(128 + signo);  // a fault while reporting one
   in_fault = 1;
-  uintptr_t sp = StackPointer(context);
-  FaultReport report = {Classify(signo, info, sp), CodeAddress(context, info), info->si_addr, sp};
+  uintptr_t sp = hatchlet::posix::InterruptedStackPointer(context);
+  FaultReport report = {Classify(signo, info, sp), hatchlet::posix::InterruptedCode(context, info),
+                        info->si_addr, sp};
   handler(report);
   // The handler gave up: end as the host would have ended the process.
   signal(signo, SIG_DFL);
