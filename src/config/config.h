@@ -23,6 +23,21 @@ struct ConfigLine {
 // the first word from the rest.
 ConfigLine SplitConfigLine(const ShortStr& line);
 
+// Whether a line longer than the 255 bytes read held more of its text past them: anything but
+// blanks before a comment starts. It is fed the line's first 255 bytes, then the rest in parts.
+class LineRestScan {
+ public:
+  explicit LineRestScan(const ShortStr& head);
+  void Feed(const ShortStr& part);
+  bool TextCut() const { return text_cut_ || slash_pending_; }
+
+ private:
+  bool done_ = false;
+  bool text_cut_ = false;
+  bool head_ends_in_slash_ = false;  // "/" at byte 255 and "/" after it open a comment
+  bool slash_pending_ = false;       // a "/" past the limit: text, unless another follows
+};
+
 // --- Reader ---------------------------------------------------------------------------------
 
 enum ParseResult : uint8_t {
@@ -78,6 +93,9 @@ class ConfigReader {
 
   ShortStr FileName() const { return file_name_.Value(); }
   int32_t LineNo() const { return line_no_; }
+  // True while the line being handled is longer than what was read of it: its value reached the
+  // hooks cut, and a keyword that is known must not be used so.
+  bool LineCut() const { return line_cut_; }
   int32_t ErrorCount() const { return error_count_; }
   const hatchlet::IncludeList& Includes() const { return include_list_; }
 
@@ -87,6 +105,7 @@ class ConfigReader {
   StoredText file_name_;
   int32_t line_no_ = 0;
   int32_t error_count_ = 0;
+  bool line_cut_ = false;
   StoredText include_keyword_;
   hatchlet::IncludeList include_list_;
 };

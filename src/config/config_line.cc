@@ -18,4 +18,35 @@ ConfigLine SplitConfigLine(const ShortStr& line) {
   return split;
 }
 
+LineRestScan::LineRestScan(const ShortStr& head) {
+  // A comment that starts within the bytes read takes the whole rest.
+  done_ = FindText(";", head) != 0 || FindText("//", head) != 0;
+  head_ends_in_slash_ = !head.Empty() && head[head.Length()] == '/';
+}
+
+void LineRestScan::Feed(const ShortStr& part) {
+  for (int i = 1; i <= part.Length() && !done_; ++i) {
+    uint8_t c = part[i];
+    if (head_ends_in_slash_) {
+      head_ends_in_slash_ = false;
+      if (c == '/') {
+        done_ = true;
+        break;
+      }
+    }
+    if (slash_pending_) {
+      slash_pending_ = false;
+      done_ = true;
+      text_cut_ = c != '/';
+    } else if (c == ';') {
+      done_ = true;
+    } else if (c == '/') {
+      slash_pending_ = true;
+    } else if (!WordDelims.Contains(c)) {
+      done_ = true;
+      text_cut_ = true;
+    }
+  }
+}
+
 }  // namespace hatchlet

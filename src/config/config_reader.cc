@@ -27,7 +27,9 @@ ShortStr ConfigReader::LocatedText(const ShortStr& text) const {
 ParseResult ConfigReader::Parse(const ShortStr& name) {
   // Opened by the full path as written; listed and shown upper-cased, so that two spellings of
   // one name are one entry.
-  ShortStr path = FullPath(name);
+  // A name whose full form does not fit would be cut into the name of some other file.
+  ShortStr path;
+  if (!FullPathFits(name, path)) return ParseCannotOpen;
   file_name_.Set(UpperText(path));
   if (include_list_.Contains(FileName())) {
     ++error_count_;
@@ -53,12 +55,20 @@ ParseResult ConfigReader::ReadLines(TextFile& file) {
     if (!IoOk()) return ParseCannotRead;
     if (at_end) return ParseOk;
     ++line_no_;
-    ShortStr line = file.ReadLine();
+    bool line_ended = false;
+    ShortStr line = file.ReadLinePart(line_ended);
+    line_cut_ = false;
+    if (!line_ended) {
+      LineRestScan rest(line);
+      while (!line_ended && IoOk()) rest.Feed(file.ReadLinePart(line_ended));
+      line_cut_ = rest.TextCut();
+    }
     if (!IoOk()) return ParseCannotRead;
 
     ConfigLine split = SplitConfigLine(line);
     if (!split.non_empty) continue;
     if (split.keyword == include_keyword_.Value()) {
+      if (line_cut_) ReportFatal("value of keyword \"Include\" is too long");
       ShortStr including = FileName();
       int32_t directive_line = line_no_;
       ParseResult r = Parse(split.value);

@@ -110,8 +110,11 @@ void ExitReport() {
     ShortStr location = LocationLine();
     ConsoleWriteLine(location);
     if (ErrorCopyEnabled) {
-      ErrorCopyName = ErrorCopyPath(ErrorCopyName);
-      if (!OpenForAppend(error_copy, ErrorCopyName) && !OpenForRewrite(error_copy, ErrorCopyName)) {
+      ShortStr path;
+      bool placed = ErrorCopyPath(ErrorCopyName, path);
+      if (placed) ErrorCopyName = path;
+      if (!placed || (!OpenForAppend(error_copy, ErrorCopyName) &&
+                      !OpenForRewrite(error_copy, ErrorCopyName))) {
         Warning(ShortStr("Unable to create file ") + ErrorCopyName);
         ErrorCopyEnabled = false;
       } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config/config.h"
+#include "platform/platform.h"
 #include "text/text.h"
 
 namespace hatchlet {
@@ -20,6 +21,12 @@ struct JobRecord {
 
 extern JobRecord Job;
 extern ShortStr ConfigName;
+// False when the argument was too long to be held whole in ConfigName.
+extern bool ConfigNameFits;
+// The one moment that decides the current job: its schedule, its sent-today test and the date
+// of its flag file, read when its config starts to be handled, so that midnight during a long
+// processor or a long read neither loses a day nor sends on two.
+extern ClockMoment JobMoment;
 
 // The reader of job config files: the six job keywords and the "when" schedule.
 class JobConfigReader : public ConfigReader {
@@ -32,7 +39,9 @@ class JobConfigReader : public ConfigReader {
 int32_t TodayDayOfMonth();
 int32_t TodayDayOfWeek();
 
-// The steps of one run, in the order the driver calls them.
+// The steps of one run, in the order the driver calls them. A stop request ends the run at the
+// next of them.
+void StopIfRequested();
 void CheckCommandLine();
 [[noreturn]] void ShowUsage();
 void ParseConfiguration();

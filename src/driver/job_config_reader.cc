@@ -5,30 +5,43 @@
 
 namespace hatchlet {
 
-JobRecord Job;
+namespace {
 
-int32_t TodayDayOfMonth() { return ReadDate().day; }
-int32_t TodayDayOfWeek() { return ReadDate().weekday; }
+struct JobKeyword {
+  const char* name;            // lower case, as matched
+  const char* shown;           // in messages
+  ShortStr JobRecord::*field;  // null for "when"
+};
+
+const JobKeyword kJobKeywords[] = {
+    {"fileecho", "Fileecho", &JobRecord::fileecho},
+    {"filename", "Filename", &JobRecord::filename},
+    {"description", "Description", &JobRecord::description},
+    {"runstring", "Runstring", &JobRecord::runstring},
+    {"flagname", "Flagname", &JobRecord::flagname},
+    {"when", "When", nullptr},
+};
+
+}  // namespace
+
+JobRecord Job;
+ClockMoment JobMoment;
+bool ConfigNameFits = true;
+
+int32_t TodayDayOfMonth() { return JobMoment.local.day; }
+int32_t TodayDayOfWeek() { return JobMoment.weekday; }
 
 bool JobConfigReader::HandleKeyword(const ShortStr& keyword, const ShortStr& value) {
   ShortStr k = LowerText(keyword);
-  ShortStr* field = nullptr;
-  if (k == "fileecho")
-    field = &Job.fileecho;
-  else if (k == "filename")
-    field = &Job.filename;
-  else if (k == "description")
-    field = &Job.description;
-  else if (k == "runstring")
-    field = &Job.runstring;
-  else if (k == "flagname")
-    field = &Job.flagname;
-  if (field != nullptr) {
-    *field = Unquote(value);
-    return true;
-  }
-  if (k == "when") {
-    ParseWhen(value);  // taken as written: a quoted schedule is a wrong one
+  for (const JobKeyword& known : kJobKeywords) {
+    if (!(k == known.name)) continue;
+    // A value cut at the line's 255 bytes is some other value: never used.
+    if (LineCut()) ReportFatal(ShortStr("value of keyword \"") + known.shown + "\" is too long");
+    if (known.field == nullptr) {
+      ParseWhen(value);  // taken as written: a quoted schedule is a wrong one
+    } else {
+      Job.*known.field = Unquote(value);
+    }
     return true;
   }
   return false;
@@ -76,7 +89,11 @@ void JobConfigReader::ParseWhen(const ShortStr& value) {
 }
 
 void ParseConfiguration() {
+  JobMoment = ReadMoment();
   ConsoleWriteLine(ShortStr("  parsing config ") + ConfigName);
+  if (!ConfigNameFits) Fatal("config was NOT parsed successfully");
+  // A file without a "when" line is not due, whatever the file before it was.
+  Job.DueToday = false;
   auto* reader = new JobConfigReader;
   ParseResult r = reader->Parse(ConfigName);
   if (r != ParseOk) Fatal("config was NOT parsed successfully");

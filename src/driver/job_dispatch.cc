@@ -1,33 +1,62 @@
-// Carrying out a due job: the once-a-day test, the macros, the processor and the flag file.
+// Carrying out a due job: the once-a-day test under the job lock, the macros, the processor and
+// the flag file.
 #include "diag/diag.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
 
 namespace hatchlet {
+namespace {
+
+// The flag file is dated on the job's day or later: the job was sent that day, or by another run
+// after midnight.
+bool SentOnTheJobsDay() {
+  PackedFileTime t = FileDate(Job.flagname);
+  if (t == kMissingFile) return false;
+  DateParts d = UnpackFileTime(t);
+  const DateParts& day = JobMoment.local;
+  if (d.year != day.year) return d.year > day.year;
+  if (d.month != day.month) return d.month > day.month;
+  return d.day >= day.day;
+}
+
+void SkipAs(const char* why) {
+  ConsoleWriteLine(ShortStr("  ") + NamePart(Job.filename) + why + "\r\n");
+  Job.SkipJob = true;
+}
+
+}  // namespace
 
 void CheckSentToday() {
   if (DirectoryPart(Job.flagname).Empty()) {
     ShortStr completed = ProgramDir;
     // A cut path would name some other file as the flag.
-    if (!completed.Append(Job.flagname)) Fatal("flagname is too long");
+    if (!ProgramDirKnown || !completed.Append(Job.flagname)) Fatal("flagname is too long");
     Job.flagname = completed;
   }
-  // Held until the flag file is made, so that a run started meanwhile waits and then sees it.
-  LockJob(Job.flagname);
-  if (IsToday(UnpackFileTime(FileDate(Job.flagname)))) {
+  ShortStr full_path;
+  if (!FullPathFits(Job.flagname, full_path)) Fatal("flagname is too long");
+  // A job done today costs one file test and takes no lock.
+  if (SentOnTheJobsDay()) return SkipAs(" had been already sent today");
+  if (!LockJob(full_path)) return SkipAs(" is being sent by another run");
+  // Held until the flag file is made: a run that took the job meanwhile has made it by now.
+  if (SentOnTheJobsDay()) {
     UnlockJob();
-    ConsoleWriteLine(ShortStr("  ") + NamePart(Job.filename) + " had been already sent today\r\n");
-    Job.SkipJob = true;
+    return SkipAs(" had been already sent today");
   }
+  // A flag file that cannot be made would have the job sent again at every run.
+  if (!EmptyFileCanBeMade(Job.flagname)) Fatal(ShortStr("Unable to create file ") + Job.flagname);
 }
 
 void ExpandMacros() {
-  bool fits = ReplaceAll(Job.runstring, "@FileName@", Job.filename, false);
-  fits &= ReplaceAll(Job.runstring, "@FileNameOnly@", NamePart(Job.filename), false);
-  fits &= ReplaceAll(Job.runstring, "@FileEcho@", Job.fileecho, false);
-  fits &= ReplaceAll(Job.runstring, "@Description@", Job.description, false);
+  // In full before the length is judged: a later macro may make the text shorter again.
+  const MacroReplacement macros[] = {
+      {"@FileName@", Job.filename},
+      {"@FileNameOnly@", NamePart(Job.filename)},
+      {"@FileEcho@", Job.fileecho},
+      {"@Description@", Job.description},
+  };
   // A command cut short is a different command; it must never run.
-  if (!fits || Job.runstring.Length() > MaxCommandLength()) {
+  if (!ExpandInFull(Job.runstring, macros, 4, MaxCommandLength())) {
     Fatal("runstring is too long after macro expansion");
   }
 }
@@ -36,12 +65,26 @@ void RunProcessor() {
   ConsoleWriteLine(ShortStr("  sending file ") + Job.filename);
   ConsoleWrite("\r");
   RunCommandInterpreter(Job.runstring);
+  if (StopRequested()) {
+    // The processor was passed the request; if it finished its work all the same, it is done.
+    if (ChildExitCode() == 0) FinishJob();
+    Fatal("the run was stopped by a signal");
+  }
   if (ChildExitCode() != 0) Fatal("fileecho processor returned non-zero exitcode");
 }
 
 void FinishJob() {
   ConsoleWriteLine(ShortStr("  creating flag ") + Job.flagname);
-  if (!CreateEmptyFile(Job.flagname)) Warning(ShortStr("Unable to create file ") + Job.flagname);
+  // Dated with the job's moment, so that a processor that ran past midnight leaves the next
+  // day's send to the next day; never moved back behind a date it has already.
+  PackedFileTime when = PackFileTime(JobMoment.local);
+  PackedFileTime now_dated = FileDate(Job.flagname);
+  if (now_dated != kMissingFile && static_cast<uint32_t>(now_dated) > static_cast<uint32_t>(when)) {
+    when = now_dated;
+  }
+  if (!CreateEmptyFile(Job.flagname, when)) {
+    Warning(ShortStr("Unable to create file ") + Job.flagname);
+  }
   UnlockJob();
   ConsoleWriteLine("done!\r\n");
   Job.DueToday = false;

@@ -13,20 +13,29 @@ void HandleConfigs() {
   int n = ArgumentCount();
   if (n > kMaxConfigs) Fatal("too many configs (at most 255)");
   for (int arg_index = 1; arg_index <= n; ++arg_index) {
+    StopIfRequested();
     ConfigName = Argument(arg_index);
+    ConfigNameFits = ArgumentFits(arg_index);
     ParseConfiguration();
     if (Job.SkipJob) continue;
+    StopIfRequested();
     CheckSentToday();
     if (Job.SkipJob) continue;
     ExpandMacros();
+    StopIfRequested();
     RunProcessor();
     FinishJob();
   }
+  StopIfRequested();
 }
 
 }  // namespace
 
 ShortStr ConfigName;
+
+void StopIfRequested() {
+  if (StopRequested()) Fatal("the run was stopped by a signal");
+}
 
 void CheckCommandLine() {
   ConsoleWriteLine(ShortStr("Hatchlet [") + BuildTag() + "] v" + HATCHLET_VERSION +

@@ -20,10 +20,29 @@ ShortStr NamePart(const ShortStr& path) {
   return SubText(path, LastSeparator(path) + 1, ShortStr::kCapacity);
 }
 
+ShortStr FullPath(const ShortStr& name) {
+  ShortStr full;
+  FullPathFits(name, full);
+  return full;
+}
+
 ShortStr ProgramDir;
+bool ProgramDirKnown = false;
 
-ShortStr ProgramDirectory() { return DirectoryPart(Argument(0)); }
+// The system's own path is split at its own separator alone: the host's program file may hold
+// a "\" or ":" in its name.
+ShortStr ProgramDirectory() {
+  ShortStr path = Argument(0);
+  int last = 0;
+  for (int i = 1; i <= path.Length(); ++i) {
+    if (path[i] == backend::SystemSeparator()) last = i;
+  }
+  return SubText(path, 1, last);
+}
 
-void CaptureProgramDirectory() { ProgramDir = ProgramDirectory(); }
+void CaptureProgramDirectory() {
+  ProgramDirKnown = ArgumentFits(0);
+  ProgramDir = ProgramDirKnown ? ProgramDirectory() : ShortStr();
+}
 
 }  // namespace hatchlet

@@ -41,10 +41,16 @@ void WriteStandardOutput(const uint8_t* bytes, int count);
 int ArgumentCount();
 // Argument 0 is the full path of the program file; an index past the count gives "".
 ShortStr Argument(int index);
+// False when the argument was longer than 255 bytes, so that Argument gives it cut: a cut name
+// names some other file and is never used.
+bool ArgumentFits(int index);
 ShortStr ProgramDirectory();
 void CaptureProgramDirectory();
-// The program's own directory with its trailing separator.
+// The program's own directory with its trailing separator; empty when it is not known whole.
 extern ShortStr ProgramDir;
+// False when the program's own path did not fit in 255 bytes: ProgramDir is then empty and
+// nothing is ever placed in it.
+extern bool ProgramDirKnown;
 
 // --- Paths ---------------------------------------------------------------------------------
 
@@ -52,10 +58,13 @@ extern ShortStr ProgramDir;
 ShortStr DirectoryPart(const ShortStr& path);
 // The path after its last separator.
 ShortStr NamePart(const ShortStr& path);
-// The absolute form of a name, taken against the current directory.
+// The absolute form of a name, taken against the current directory, cut to 255 bytes.
 ShortStr FullPath(const ShortStr& name);
-// Where the error-copy file of the given name lives in this build.
-ShortStr ErrorCopyPath(const ShortStr& name);
+// The same; false when the full form is longer than 255 bytes (`full` then holds it cut).
+bool FullPathFits(const ShortStr& name, ShortStr& full);
+// Where the error-copy file of the given name lives in this build; false when it has no place
+// that can be named whole.
+bool ErrorCopyPath(const ShortStr& name, ShortStr& path);
 
 // --- File dates ----------------------------------------------------------------------------
 
@@ -85,6 +94,20 @@ struct ClockTime {
 };
 ClockDate ReadDate();
 ClockTime ReadTime();
+// The local date and time of one moment, read so that date and time belong together even when
+// the clock passes midnight meanwhile.
+struct ClockMoment {
+  DateParts local;
+  int32_t weekday;  // 0 = Sunday .. 6 = Saturday
+};
+ClockMoment ReadMoment();
+
+// --- Stop requests -------------------------------------------------------------------------
+
+// True once the run was asked to stop (on the host: SIGTERM, SIGHUP or SIGINT, unless they were
+// ignored when the program started). A processor running then is passed the request and waited
+// for; the driver stops at its next step. Builds without such requests never see one.
+bool StopRequested();
 
 // --- Environment ---------------------------------------------------------------------------
 
@@ -108,9 +131,14 @@ class TextFile {
 
   void Write(const ShortStr& text);
   void WriteLine(const ShortStr& text);
-  // The bytes up to the next CR or end-of-file byte (26), at most 255; the rest of the line and
-  // its CR and one LF after it are skipped. A lone LF is an ordinary byte.
+  // The bytes up to the next line end or end-of-file byte (26), at most 255; the rest of the
+  // line and its line end are skipped. A line ends at CR, and at CR LF counted once; in builds
+  // where LineFeedEndsLine() is true a lone LF ends a line too, elsewhere it is an ordinary byte.
   ShortStr ReadLine();
+  // The next bytes of the current line, at most 255, so that a longer line comes in parts;
+  // `line_ended` tells whether its line end (or the end of the file) followed them and was
+  // taken.
+  ShortStr ReadLinePart(bool& line_ended);
   // True when no byte is left or the next byte is the end-of-file byte.
   bool AtEnd();
   // Gives the open file a heap buffer of that many bytes.
@@ -125,6 +153,8 @@ class TextFile {
   friend bool OpenTextFile(TextFile& file, const ShortStr& name, int mode);
 
   bool Fill();
+  bool AtLineEnd() const;
+  void TakeLineEnd();
   bool WriteBuffer();
   void Release();
 
@@ -138,22 +168,33 @@ class TextFile {
   uint8_t inline_buffer_[128];
 };
 
+// Whether a lone LF ends a line of a text file in this build.
+bool LineFeedEndsLine();
+
+// Only regular files are opened: a directory, FIFO or device cannot be. Reading follows a
+// symlink; writing never does.
 bool OpenForReading(TextFile& file, const ShortStr& name);
 bool OpenForRewrite(TextFile& file, const ShortStr& name);
 // Opens an existing file for writing at its end, cutting a trailing end-of-file marker off.
 bool OpenForAppend(TextFile& file, const ShortStr& name);
 
-// Creates the file, or cuts an existing one to zero length; its date becomes now.
-bool CreateEmptyFile(const ShortStr& name);
+// Creates the file, or cuts an existing regular one to zero length, and dates it `when` (local
+// time). Never writes through a symlink, into a FIFO or a device.
+bool CreateEmptyFile(const ShortStr& name, PackedFileTime when);
+// Whether CreateEmptyFile could make the file: an existing regular file that this run may write
+// (left as it is), or no file in a directory that can take one (tested by creating it, dated as
+// never sent, and removing it again).
+bool EmptyFileCanBeMade(const ShortStr& name);
 
 // --- Job locks -----------------------------------------------------------------------------
 
-// Holds the job whose flag file this is under an exclusive lock of the operating system, waiting
-// while another run holds it, so that overlapping runs see each other's flag files. The lock goes
-// with UnlockJob or with the process, however it ends, and leaves nothing that changes a later
-// run. False when no lock can be had (a missing or read-only flag directory): the job goes on
-// unlocked. One job is locked at a time.
-bool LockJob(const ShortStr& flagname);
+// Holds the job whose flag file has this full path under a lock of the operating system, from
+// the second sent-today test until its flag file is made, so that overlapping runs never send it
+// twice. Never waits: false when another run holds it. The lock creates, empties or deletes no
+// file, and goes with UnlockJob or with the process, however it ends; another local user can at
+// worst make it look held. A lock that the system cannot give for want of resources is no lock:
+// the job goes on without one. One job is locked at a time.
+bool LockJob(const ShortStr& full_flag_path);
 void UnlockJob();
 
 // --- Child programs ------------------------------------------------------------------------
@@ -161,7 +202,7 @@ void UnlockJob();
 // The longest command the build's interpreter receives whole.
 int MaxCommandLength();
 // Runs the command through the build's command interpreter with its standard output discarded,
-// and waits for it to end.
+// and waits for it to end. A stop request that came before it starts keeps it from starting.
 void RunCommandInterpreter(const ShortStr& command);
 // The exit code of the last child; non-zero when it failed, ended abnormally or never started.
 int32_t ChildExitCode();

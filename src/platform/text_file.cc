@@ -12,6 +12,7 @@ constexpr uint8_t kEndOfFile = 26;
 constexpr int kMarkerWindow = 128;  // how far back OpenForAppend looks for an end-of-file byte
 
 int32_t pending_error = 0;
+const bool kLineFeedEndsLine = LineFeedEndsLine();
 
 void SetPending(int32_t error) {
   if (pending_error == 0) pending_error = error != 0 ? error : backend::kErrDiskRead;
@@ -83,28 +84,53 @@ void TextFile::WriteLine(const ShortStr& text) {
   Write(ShortStr(kLineEnd, 2));
 }
 
-ShortStr TextFile::ReadLine() {
-  ShortStr line;
-  if (!IoOk()) return line;
+bool TextFile::AtLineEnd() const {
+  uint8_t c = buffer_[pos_];
+  return c == kCR || c == kEndOfFile || (c == kLF && kLineFeedEndsLine);
+}
+
+// Takes the line end at the read position: CR with one LF after it, or (where it ends lines) a
+// lone LF. The end-of-file byte stays, so that AtEnd sees it.
+void TextFile::TakeLineEnd() {
+  if (!Fill() || buffer_[pos_] == kEndOfFile) return;
+  if (buffer_[pos_++] == kCR && Fill() && buffer_[pos_] == kLF) ++pos_;
+}
+
+ShortStr TextFile::ReadLinePart(bool& line_ended) {
+  ShortStr part;
+  line_ended = true;
+  if (!IoOk()) return part;
   if (mode_ != Mode::kReading) {
     SetPending(backend::kErrFileNotOpen);
-    return line;
+    return part;
   }
-  // The line's own bytes, taken a buffered run at a time rather than byte by byte; bytes past
-  // 255 are dropped.
+  // The line's own bytes, taken a buffered run at a time rather than byte by byte.
   while (Fill()) {
     int start = pos_;
-    while (pos_ < end_ && buffer_[pos_] != kCR && buffer_[pos_] != kEndOfFile) ++pos_;
+    int room = ShortStr::kCapacity - part.Length();
+    int stop = end_ - pos_ < room ? end_ : pos_ + room;
+    while (pos_ < stop && !AtLineEnd()) ++pos_;
     int take = pos_ - start;
-    int room = ShortStr::kCapacity - line.Length();
-    if (take > room) take = room;
-    std::memcpy(line.MutableBytes() + line.Length(), buffer_ + start, static_cast<size_t>(take));
-    line.SetLength(line.Length() + take);
-    if (pos_ < end_) break;  // at the CR or the end-of-file byte
+    std::memcpy(part.MutableBytes() + part.Length(), buffer_ + start, static_cast<size_t>(take));
+    part.SetLength(part.Length() + take);
+    if (pos_ < end_ && AtLineEnd()) break;
+    if (part.Length() == ShortStr::kCapacity) {
+      // Full: the line goes on unless its end comes next.
+      if (Fill() && !AtLineEnd()) {
+        line_ended = false;
+        return part;
+      }
+      break;
+    }
   }
-  if (!IoOk() || !Fill() || buffer_[pos_] == kEndOfFile) return line;
-  ++pos_;  // the CR
-  if (Fill() && buffer_[pos_] == kLF) ++pos_;
+  if (IoOk()) TakeLineEnd();
+  return part;
+}
+
+ShortStr TextFile::ReadLine() {
+  bool line_ended = false;
+  ShortStr line = ReadLinePart(line_ended);
+  while (!line_ended && IoOk()) ReadLinePart(line_ended);  // bytes past 255 are dropped
   return line;
 }
 
@@ -201,12 +227,32 @@ bool OpenForAppend(TextFile& file, const ShortStr& name) {
   return OpenTextFile(file, name, backend::kOpenAppend);
 }
 
-bool CreateEmptyFile(const ShortStr& name) {
+bool CreateEmptyFile(const ShortStr& name, PackedFileTime when) {
   ClearIoError();
   int32_t error = 0;
   backend::Handle h = backend::OpenFile(name, backend::kOpenRewrite, error);
-  bool ok = h != backend::kNoHandle && backend::CloseFile(h, error);
+  if (h == backend::kNoHandle) return false;
+  bool ok = backend::SetFileDate(h, when, error);
+  ok = backend::CloseFile(h, error) && ok;
   ClearIoError();
+  return ok;
+}
+
+bool EmptyFileCanBeMade(const ShortStr& name) {
+  int32_t error = 0;
+  backend::Handle h = backend::OpenFile(name, backend::kOpenUpdate, error);
+  if (h != backend::kNoHandle) {
+    backend::CloseFile(h, error);
+    return true;
+  }
+  if (error != backend::kErrFileNotFound) return false;
+  h = backend::OpenFile(name, backend::kOpenCreateNew, error);
+  if (h == backend::kNoHandle) return false;
+  // Dated long ago first: should it outlive the test, it does not count as sent.
+  int32_t ignored = 0;
+  backend::SetFileDate(h, PackFileTime(DateParts{1980, 1, 1, 0, 0, 0}), ignored);
+  bool ok = backend::CloseFile(h, error);
+  backend::DeleteFile(name, ignored);
   return ok;
 }
 

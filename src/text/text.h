@@ -128,6 +128,17 @@ ShortStr Unquote(const ShortStr& s);
 bool ReplaceAll(ShortStr& s, const ShortStr& find, const ShortStr& replacement,
                 bool case_sensitive);
 
+struct MacroReplacement {
+  ShortStr find;
+  ShortStr replacement;
+};
+// Applies the rows in order, each as ReplaceAll without regard to case, to the whole text and not
+// to a text cut at 255 bytes; replaces s by the result when it is at most `limit` bytes long and
+// returns true, else leaves s alone and returns false. Texts of up to 64 KiB are held on the
+// way, which is room enough for any result that can end within 255 bytes while every
+// replacement but the first may shrink its macro to one byte.
+bool ExpandInFull(ShortStr& s, const MacroReplacement* rows, int count, int limit);
+
 // --- Numbers, dates and weekday names ------------------------------------------------------
 
 // The calendar fields of a file time stamp or of today.

@@ -16,5 +16,7 @@ int CountArguments(const char* command_line);
 // Item `index` of the command line: 0 is the program name as written, 1 the first argument.
 // An index past the last item gives "".
 ShortStr ArgumentAt(const char* command_line, int index);
+// False when item `index` is longer than 255 bytes, so that ArgumentAt gives it cut.
+bool ArgumentFitsAt(const char* command_line, int index);
 
 }  // namespace hatchlet::win32
