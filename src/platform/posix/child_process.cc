@@ -1,10 +1,14 @@
-// Running the command interpreter: /bin/sh -c COMMAND, standard output to /dev/null,
-// standard input and error inherited, SIGPIPE back to its default in the child.
+// Running the command interpreter: /bin/sh -c COMMAND, standard output to /dev/null, standard
+// input and error inherited. The child leads a process group of its own, so that a stop signal
+// reaches the processor and everything it started; it gets the program's signals back at their
+// defaults, and asks for SIGKILL should this program die before it ends, so that no processor
+// goes on posting for a run that is gone.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/posix/posix_internal.h"
@@ -18,41 +22,51 @@ constexpr char kShell[] = "/bin/sh";
 // What a child that never started, or that a signal ended, reports.
 constexpr int32_t kNotStarted = -1;
 constexpr int32_t kSignalBase = 128;
+constexpr int kExecFailed = 127;
 
 int32_t child_exit_code = 0;
 
+// The child's side, in the parent's memory until exec: system calls only, and no return.
+[[noreturn]] void BecomeInterpreter(char* const* argv, pid_t parent) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(kExecFailed);  // the parent died before the request took
+  posix::ResetSignalsForChild();
+  int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0) _exit(kExecFailed);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(kShell, argv, environ);
+  _exit(kExecFailed);
+}
+
 // Returns 0 or the error number of the failed start; on success `status` is the wait status.
-int SpawnAndWait(const char* command, int& status) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return ENOMEM;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return ENOMEM;
+int SpawnAndWait(char* command, int& status) {
+  char* argv[] = {const_cast<char*>(kShell), const_cast<char*>("-c"), command, nullptr};
+  // Every signal waits until the child has its own process group and this side knows it.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  if (StopRequested()) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return ECANCELED;
   }
-  sigset_t defaults, empty;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&empty);
-  int error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &defaults);
-  if (error == 0) error = posix_spawnattr_setsigmask(&attributes, &empty);
-  if (error == 0) {
-    error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  pid_t pid = -1;
-  if (error == 0) {
-    char* argv[] = {const_cast<char*>(kShell), const_cast<char*>("-c"), const_cast<char*>(command),
-                    nullptr};
-    error = posix_spawn(&pid, kShell, &actions, &attributes, argv, environ);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) return error;
+  pid_t parent = getpid();
+  pid_t pid = vfork();
+  if (pid == 0) BecomeInterpreter(argv, parent);
+  int error = pid < 0 ? errno : 0;
+  if (pid > 0) posix::ForwardStopsTo(pid);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) return error;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return errno;
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
   }
-  return 0;
+  posix::ForwardStopsTo(0);
+  return error;
 }
 
 }  // namespace

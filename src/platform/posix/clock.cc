@@ -38,6 +38,11 @@ ClockDate ReadDate() {
   return ClockDate{now.year, now.month, now.day, now.weekday};
 }
 
+ClockMoment ReadMoment() {
+  posix::CivilTime now = ReadLocalNow().civil;
+  return ClockMoment{{now.year, now.month, now.day, now.hour, now.minute, now.second}, now.weekday};
+}
+
 ClockTime ReadTime() {
   LocalNow now = ReadLocalNow();
   return ClockTime{now.civil.hour, now.civil.minute, now.civil.second,

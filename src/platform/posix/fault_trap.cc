@@ -106,7 +106,10 @@ void posix::StartFaultTrap() {
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signo, &action, nullptr);
+  for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    sigaction(signo, &action, nullptr);
+    posix::NoteHandledSignal(signo);
+  }
 }
 
 // Addresses inside the program are shown as link-time addresses, which `addr2line -e hatchlet`

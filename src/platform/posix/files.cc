@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/posix/host_support.h"
 
 namespace hatchlet {
 namespace {
@@ -48,32 +49,59 @@ int Fd(backend::Handle h) { return static_cast<int>(h); }
 
 }  // namespace
 
+bool LineFeedEndsLine() { return true; }
+
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
   char path[ShortStr::kCapacity + 1];
   if (!ToCName(name, path)) {
     error = kErrFileNotFound;
     return kNoHandle;
   }
-  int flags = O_CLOEXEC;
+  // Looked at before it is opened, so that a FIFO or a device is never opened at all; a writer
+  // looks at the name itself, a symlink included.
+  bool writing = mode != kOpenRead;
+  struct stat named {};
+  if ((writing ? lstat(path, &named) : stat(path, &named)) == 0) {
+    if (!S_ISREG(named.st_mode) || mode == kOpenCreateNew) {
+      error = kErrAccessDenied;
+      return kNoHandle;
+    }
+  } else if (errno != ENOENT || (mode != kOpenRewrite && mode != kOpenCreateNew)) {
+    error = ErrorFromErrno(errno, kErrFileNotFound);
+    return kNoHandle;
+  }
+  // Whatever takes the name's place meanwhile is caught by the test after the open: O_NOFOLLOW
+  // refuses a symlink, and O_NONBLOCK keeps a FIFO from hanging the run until then.
+  int flags = O_CLOEXEC | O_NOCTTY;
   if (mode == kOpenRead) flags |= O_RDONLY;
-  if (mode == kOpenRewrite) flags |= O_WRONLY | O_CREAT | O_TRUNC;
+  if (mode == kOpenRewrite) flags |= O_WRONLY | O_CREAT;
   if (mode == kOpenAppend) flags |= O_RDWR;
+  if (mode == kOpenUpdate) flags |= O_WRONLY;
+  if (mode == kOpenCreateNew) flags |= O_WRONLY | O_CREAT | O_EXCL;
+  if (writing) flags |= O_NOFOLLOW | O_NONBLOCK;
   int fd;
   do {
     fd = open(path, flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error = ErrorFromErrno(errno, kErrFileNotFound);
+    error = writing && errno == ELOOP ? kErrAccessDenied : ErrorFromErrno(errno, kErrFileNotFound);
     return kNoHandle;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     error = kErrAccessDenied;
     return kNoHandle;
   }
-  // Truncating an already empty file need not touch its date; a flag file relies on it.
-  if (mode == kOpenRewrite) futimens(fd, nullptr);
+  if (mode == kOpenRewrite) {
+    if (ftruncate(fd, 0) != 0) {
+      error = ErrorFromErrno(errno, kErrDiskWrite);
+      close(fd);
+      return kNoHandle;
+    }
+    // Cutting an already empty file does not touch its date.
+    futimens(fd, nullptr);
+  }
   return fd;
 }
 
@@ -147,6 +175,35 @@ bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
 bool backend::SeekToEnd(Handle h, int32_t& error) {
   if (lseek(Fd(h), 0, SEEK_END) < 0) {
     error = ErrorFromErrno(errno, kErrDiskWrite);
+    return false;
+  }
+  return true;
+}
+
+bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
+  DateParts d = UnpackFileTime(when);
+  time_t t = 0;
+  if (!posix::TimeOfCivil({d.year, d.month, d.day, 0, d.hour, d.minute, d.second}, t)) {
+    error = kErrDiskWrite;
+    return false;
+  }
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  if (futimens(Fd(h), times) != 0) {
+    error = ErrorFromErrno(errno, kErrDiskWrite);
+    return false;
+  }
+  return true;
+}
+
+bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
+  char path[ShortStr::kCapacity + 1];
+  struct stat st {};
+  if (!ToCName(name, path) || lstat(path, &st) != 0) {
+    error = kErrFileNotFound;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode) || unlink(path) != 0) {
+    error = kErrAccessDenied;
     return false;
   }
   return true;

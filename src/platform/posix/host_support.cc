@@ -33,6 +33,19 @@ CivilTime CivilTimeAtOffset(time_t t, long utc_offset_seconds) {
   return c;
 }
 
+bool TimeOfCivil(const CivilTime& local, time_t& t) {
+  struct tm fields {};
+  fields.tm_year = local.year - 1900;
+  fields.tm_mon = local.month - 1;
+  fields.tm_mday = local.day;
+  fields.tm_hour = local.hour;
+  fields.tm_min = local.minute;
+  fields.tm_sec = local.second;
+  fields.tm_isdst = -1;  // as the host's rules have it on that day
+  t = mktime(&fields);
+  return t != static_cast<time_t>(-1);
+}
+
 uintptr_t InterruptedStackPointer(const void* ucontext) {
   const auto* uc = static_cast<const ucontext_t*>(ucontext);
 #if defined(__x86_64__)

@@ -23,6 +23,10 @@ struct CivilTime {
 // safe in a signal handler.
 CivilTime CivilTimeAtOffset(time_t t, long utc_offset_seconds);
 
+// The moment that a local date and time names, by the host's rules of that day (the weekday is
+// not looked at); false for one that the host cannot name.
+bool TimeOfCivil(const CivilTime& local, time_t& t);
+
 // The stack pointer and the code address of the context a signal handler interrupted; 0 and the
 // fault address where the architecture is not known.
 uintptr_t InterruptedStackPointer(const void* ucontext);

@@ -1,13 +1,13 @@
-// Job locks: flock on "<flag file>.lock". The lock file is removed when the job is done; a run
-// that finds its lock file replaced by another run's while it waited starts over, so two runs
-// never hold locks on different files of the same name.
+// Job locks: a UNIX socket bound to an abstract name made from the flag file's full path. The
+// name is the lock: binding it fails while another process holds it, and it goes with the
+// socket when the job is done or the process ends, however that happens. No file is created,
+// and nothing waits. Abstract names live in the network namespace, which every run shares.
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -15,54 +15,34 @@
 namespace hatchlet {
 namespace {
 
-constexpr char kSuffix[] = ".lock";
-
-int lock_fd = -1;
-char lock_path[PATH_MAX];
-
-bool SameFile(int fd, const char* path) {
-  struct stat held {
-  }, named{};
-  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
+int lock_socket = -1;
 
 }  // namespace
 
-bool LockJob(const ShortStr& flagname) {
+bool LockJob(const ShortStr& full_flag_path) {
   UnlockJob();
-  // Two spellings of one flag file must meet at one lock.
-  ShortStr full = FullPath(flagname);
-  if (full.Empty() || FindText(CharText(0), full) != 0) return false;
-  std::memcpy(lock_path, full.Bytes(), static_cast<size_t>(full.Length()));
-  std::memcpy(lock_path + full.Length(), kSuffix, sizeof kSuffix);
-  for (;;) {
-    int fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    int r;
-    do {
-      r = flock(fd, LOCK_EX);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-      close(fd);
-      return false;
-    }
-    if (SameFile(fd, lock_path)) {
-      lock_fd = fd;
-      return true;
-    }
-    close(fd);  // the file was removed by the run that held it; take the new one
+  ShortStr name = backend::JobLockName("hatchlet-job-", full_flag_path, false);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  static_assert(sizeof address.sun_path > 1 + 13 + 32, "room for the lock's name");
+  address.sun_path[0] = '\0';  // an abstract name, not a file
+  std::memcpy(address.sun_path + 1, name.Bytes(), static_cast<size_t>(name.Length()));
+  auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.Length());
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return true;  // no lock to be had: the job goes on without one
+  if (bind(s, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    lock_socket = s;
+    return true;
   }
+  int error = errno;
+  close(s);
+  return error != EADDRINUSE;
 }
 
 void UnlockJob() {
-  if (lock_fd < 0) return;
-  unlink(lock_path);  // while still held, so no waiting run can lock the removed file in vain
-  close(lock_fd);
-  lock_fd = -1;
+  if (lock_socket < 0) return;
+  close(lock_socket);
+  lock_socket = -1;
 }
 
 }  // namespace hatchlet

@@ -11,6 +11,7 @@ extern char** environ;
 namespace hatchlet {
 
 bool backend::IsPathSeparator(uint8_t c) { return c == '/' || c == '\\' || c == ':'; }
+uint8_t backend::SystemSeparator() { return '/'; }
 
 ShortStr EnvValue(const ShortStr& name) {
   if (name.Empty() || environ == nullptr) return ShortStr();
@@ -25,11 +26,14 @@ ShortStr EnvValue(const ShortStr& name) {
 }
 
 // Absolute against the current directory, "." and ".." resolved by text, symlinks kept.
-ShortStr FullPath(const ShortStr& name) {
+bool FullPathFits(const ShortStr& name, ShortStr& full) {
   char joined[PATH_MAX + ShortStr::kCapacity + 2];
   size_t length = 0;
   if (name.Empty() || name[1] != '/') {
-    if (getcwd(joined, PATH_MAX) == nullptr) return name;
+    if (getcwd(joined, PATH_MAX) == nullptr) {
+      full = name;
+      return false;
+    }
     length = std::strlen(joined);
     joined[length++] = '/';
   }
@@ -60,9 +64,13 @@ ShortStr FullPath(const ShortStr& name) {
   if (!name.Empty() && name[name.Length()] == '/' && out[out_length - 1] != '/') {
     out[out_length++] = '/';
   }
-  return ShortStr(out, out_length);
+  full = ShortStr(out, out_length);
+  return out_length <= static_cast<size_t>(ShortStr::kCapacity);
 }
 
-ShortStr ErrorCopyPath(const ShortStr& name) { return ProgramDir + name; }
+bool ErrorCopyPath(const ShortStr& name, ShortStr& path) {
+  path = ProgramDir;
+  return ProgramDirKnown && path.Append(name);
+}
 
 }  // namespace hatchlet

@@ -9,5 +9,15 @@ extern volatile bool in_signal_handler;
 void StartConsole();
 void StartClock();
 void StartFaultTrap();
+void StartSignals();
+
+// Signals given a handler elsewhere in the backend, so that a child gets them back at their
+// defaults.
+void NoteHandledSignal(int signo);
+// The process group that stop signals are passed on to while a processor runs; 0 for none.
+void ForwardStopsTo(int process_group);
+// In a child before exec: every signal this program handles or ignores of its own back at its
+// default.
+void ResetSignalsForChild();
 
 }  // namespace hatchlet::posix

@@ -1,9 +1,9 @@
 // Start and end of the process, the command line and the build's identity.
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/posix/posix_internal.h"
@@ -14,6 +14,7 @@ namespace {
 int arg_count = 0;
 char** arg_values = nullptr;
 ShortStr program_path;
+bool program_path_fits = false;
 
 // A closed standard handle would be handed to the next file opened, and console output
 // would then land in that file.
@@ -25,11 +26,16 @@ void OccupyClosedStandardHandles() {
   }
 }
 
-ShortStr ReadProgramPath(const char* argv0) {
+void ReadProgramPath(const char* argv0) {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-  if (n > 0 && static_cast<size_t>(n) < sizeof path) return ShortStr(path, static_cast<size_t>(n));
-  return FullPath(ShortStr(argv0));
+  if (n > 0 && static_cast<size_t>(n) < sizeof path) {
+    program_path = ShortStr(path, static_cast<size_t>(n));
+    program_path_fits = n <= ShortStr::kCapacity;
+    return;
+  }
+  program_path_fits =
+      std::strlen(argv0) <= ShortStr::kCapacity && FullPathFits(ShortStr(argv0), program_path);
 }
 
 }  // namespace
@@ -37,14 +43,13 @@ ShortStr ReadProgramPath(const char* argv0) {
 void StartRunTime(int argc, char** argv, FailureHandler on_failure) {
   backend::on_failure = on_failure;
   OccupyClosedStandardHandles();
-  // A reader that goes away must not kill the run; writes just fail.
-  signal(SIGPIPE, SIG_IGN);
+  posix::StartSignals();
   posix::StartFaultTrap();
   posix::StartConsole();
   posix::StartClock();
   arg_count = argc > 0 ? argc - 1 : 0;
   arg_values = argv;
-  program_path = ReadProgramPath(argc > 0 ? argv[0] : "");
+  ReadProgramPath(argc > 0 ? argv[0] : "");
 }
 
 void EndProcess(int32_t exit_code) {
@@ -60,6 +65,12 @@ ShortStr Argument(int index) {
   if (index == 0) return program_path;
   if (index < 0 || index > arg_count) return ShortStr();
   return ShortStr(arg_values[index]);
+}
+
+bool ArgumentFits(int index) {
+  if (index == 0) return program_path_fits;
+  if (index < 0 || index > arg_count) return true;
+  return std::strlen(arg_values[index]) <= static_cast<size_t>(ShortStr::kCapacity);
 }
 
 }  // namespace hatchlet
