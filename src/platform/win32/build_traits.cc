@@ -1,4 +1,5 @@
-// What this build is: 32-bit integers, and a leak meter that counts the blocks in use.
+// What this build is: 32-bit integers, a leak meter that counts the blocks in use, text lines
+// that end at CR alone, and no requests to stop.
 #include "platform/platform.h"
 
 namespace hatchlet {
@@ -6,5 +7,9 @@ namespace hatchlet {
 int IntegerBits() { return 32; }
 
 int32_t HeapMeterSample() { return HeapInUse(); }
+
+bool LineFeedEndsLine() { return false; }
+
+bool StopRequested() { return false; }
 
 }  // namespace hatchlet

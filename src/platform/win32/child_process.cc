@@ -1,5 +1,6 @@
 // Running the command interpreter: COMSPEC with "/c " + command + " >NUL", so that the
-// interpreter itself sends the command's standard output to NUL.
+// interpreter itself sends the command's standard output to NUL. The command's bytes are OEM
+// text and reach the interpreter as such, not in the ANSI code page's reading.
 #include <windows.h>
 
 #include "platform/backend.h"
@@ -16,14 +17,14 @@ constexpr char kTailEnd[] = " >NUL";
 int32_t child_exit_code = 0;
 
 // Returns 0 or the system's error number of the failed start.
-DWORD StartAndWait(const char* program, char* command_line, DWORD& exit_code) {
-  STARTUPINFOA startup;
+DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_code) {
+  STARTUPINFOW startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process;
-  if (!CreateProcessA(program, command_line, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
+  if (!CreateProcessW(program, command_line, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
                       nullptr, &startup, &process)) {
     DWORD e = GetLastError();
     return e != 0 ? e : ERROR_FILE_NOT_FOUND;
@@ -67,8 +68,16 @@ void RunCommandInterpreter(const ShortStr& command) {
   line[n++] = ' ';
   for (const char* p = tail; *p != '\0'; ++p) line[n++] = *p;
   line[n] = '\0';
+  // No more characters than bytes; a command that the code page cannot read never runs.
+  wchar_t wide_program[sizeof program];
+  wchar_t wide_line[sizeof line];
+  if (!win32::OemToWide(program, wide_program, sizeof program) ||
+      !win32::OemToWide(line, wide_line, sizeof line)) {
+    PlatformStatus = ERROR_NO_UNICODE_TRANSLATION;
+    return;
+  }
   DWORD exit_code = 0;
-  PlatformStatus = static_cast<int32_t>(StartAndWait(program, line, exit_code));
+  PlatformStatus = static_cast<int32_t>(StartAndWait(wide_program, wide_line, exit_code));
   if (PlatformStatus == 0) child_exit_code = static_cast<int32_t>(exit_code);
 }
 

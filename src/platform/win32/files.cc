@@ -1,7 +1,11 @@
-// Raw file access and file dates.
+// Raw file access and file dates. Only regular disk files are opened; a writer never goes
+// through a link.
 #include <windows.h>
+// <windows.h> names its DeleteFileA so; the backend's own is meant here.
+#undef DeleteFile
 
 #include "platform/backend.h"
+#include "platform/win32/local_time.h"
 #include "platform/win32/win32_internal.h"
 
 namespace hatchlet {
@@ -14,6 +18,8 @@ int32_t ErrorFromSystem(DWORD e, int32_t fallback) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
       return backend::kErrAccessDenied;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
@@ -27,16 +33,22 @@ int32_t ErrorFromSystem(DWORD e, int32_t fallback) {
 
 HANDLE Win(backend::Handle h) { return reinterpret_cast<HANDLE>(h); }
 
-bool IsDirectory(HANDLE h) {
-  BY_HANDLE_FILE_INFORMATION info;
-  // Devices have no such information; only a directory is refused.
-  return GetFileInformationByHandle(h, &info) &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+// A writer refuses every reparse point, symlinks and junctions among them.
+bool IsRegularFile(DWORD attributes, bool writing) {
+  DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+  if (writing) refused |= FILE_ATTRIBUTE_REPARSE_POINT;
+  return (attributes & refused) == 0;
 }
 
-// Cutting an already empty file need not touch its date; a flag file relies on it.
+// What was opened, should something else have taken the name after it was looked at.
+bool IsOpenRegularFile(HANDLE h, bool writing) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+         IsRegularFile(info.dwFileAttributes, writing);
+}
+
+// Cutting an already empty file need not touch its date, so the date is set as well.
 bool Rewrite(HANDLE h) {
-  if (GetFileType(h) != FILE_TYPE_DISK) return true;  // NUL and the like have nothing to cut
   if (!SetEndOfFile(h)) return false;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
@@ -58,21 +70,41 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
     error = kErrFileNotFound;
     return kNoHandle;
   }
-  DWORD access = GENERIC_READ;
-  DWORD disposition = OPEN_EXISTING;
-  if (mode == kOpenRewrite) {
-    access = GENERIC_WRITE;
-    // Not CREATE_ALWAYS: that refuses existing hidden and system files.
-    disposition = OPEN_ALWAYS;
+  if (win32::NamesDevice(path)) {
+    error = kErrAccessDenied;
+    return kNoHandle;
   }
+  bool writing = mode != kOpenRead;
+  bool creates = mode == kOpenRewrite || mode == kOpenCreateNew;
+  // Looked at before it is opened, so that a directory, a link that a writer would go through,
+  // or an entry the system cannot tell as a file (wine's view of a FIFO or a device node) is
+  // never opened at all. The attributes are the link's own, not its target's.
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD e = GetLastError();
+    if (e != ERROR_FILE_NOT_FOUND || !creates) {
+      error = ErrorFromSystem(e, kErrAccessDenied);
+      return kNoHandle;
+    }
+  } else if (mode == kOpenCreateNew || !IsRegularFile(attributes, writing)) {
+    error = kErrAccessDenied;
+    return kNoHandle;
+  }
+  DWORD access = GENERIC_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  if (mode == kOpenRead) access = GENERIC_READ;
   if (mode == kOpenAppend) access = GENERIC_READ | GENERIC_WRITE;
+  // Not CREATE_ALWAYS: that refuses existing hidden and system files.
+  if (mode == kOpenRewrite) disposition = OPEN_ALWAYS;
+  if (mode == kOpenCreateNew) disposition = CREATE_NEW;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL | (writing ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = ErrorFromSystem(GetLastError(), kErrFileNotFound);
     return kNoHandle;
   }
-  if (IsDirectory(h)) {
+  if (!IsOpenRegularFile(h, writing)) {
     CloseHandle(h);
     error = kErrAccessDenied;
     return kNoHandle;
@@ -164,10 +196,42 @@ bool backend::SeekToEnd(Handle h, int32_t& error) {
   return true;
 }
 
-// The search matches every kind of entry, directories and hidden files included.
-PackedFileTime FileDate(const ShortStr& name) {
+bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
+  DateParts d = UnpackFileTime(when);
+  SYSTEMTIME local = {};
+  local.wYear = static_cast<WORD>(d.year);
+  local.wMonth = static_cast<WORD>(d.month);
+  local.wDay = static_cast<WORD>(d.day);
+  local.wHour = static_cast<WORD>(d.hour);
+  local.wMinute = static_cast<WORD>(d.minute);
+  local.wSecond = static_cast<WORD>(d.second);
+  FILETIME utc;
+  if (!win32::LocalToUtc(local, nullptr, utc) || !SetFileTime(Win(h), nullptr, nullptr, &utc)) {
+    error = ErrorFromSystem(GetLastError(), kErrDiskWrite);
+    return false;
+  }
+  return true;
+}
+
+bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
   win32::CName path;
   if (!win32::ToCName(name, path)) {
+    error = kErrFileNotFound;
+    return false;
+  }
+  // The system's call removes no directory.
+  if (!DeleteFileA(path)) {
+    error = ErrorFromSystem(GetLastError(), kErrAccessDenied);
+    return false;
+  }
+  return true;
+}
+
+// The search matches every kind of entry, directories and hidden files included; a device is
+// none, though wine finds one under its name.
+PackedFileTime FileDate(const ShortStr& name) {
+  win32::CName path;
+  if (!win32::ToCName(name, path) || win32::NamesDevice(path)) {
     PlatformStatus = ERROR_FILE_NOT_FOUND;
     return kMissingFile;
   }
@@ -179,12 +243,8 @@ PackedFileTime FileDate(const ShortStr& name) {
     return kMissingFile;
   }
   PlatformStatus = FindClose(search) ? 0 : static_cast<int32_t>(GetLastError());
-  FILETIME local;
   SYSTEMTIME t;
-  if (!FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) ||
-      !FileTimeToSystemTime(&local, &t)) {
-    return PackFileTime(DateParts{});
-  }
+  if (!win32::UtcToLocal(found.ftLastWriteTime, nullptr, t)) return PackFileTime(DateParts{});
   return PackFileTime(DateParts{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond});
 }
 

@@ -1,61 +1,48 @@
-// Job locks: "<flag file>.lock", opened for this run alone and deleted when its handle closes,
-// whether by UnlockJob or by the end of the process. A run that finds it open elsewhere waits
-// and tries again.
+// Job locks: a mutex in the Global namespace, named after the flag file's full path, so that runs
+// in every session meet at it. Taken without waiting; it goes with its handle when the job is
+// done or the process ends, however it ends. No file is involved.
 #include <windows.h>
 
-#include <cstring>
-
 #include "platform/backend.h"
+#include "platform/win32/win32_internal.h"
 
 namespace hatchlet {
 namespace {
 
-constexpr char kSuffix[] = ".lock";
-constexpr DWORD kRetryMilliseconds = 50;
-
-HANDLE lock_handle = INVALID_HANDLE_VALUE;
-
-// A lock file that exists as a writable file is held by another run, or is just going away;
-// anything else under its name would be waited for in vain.
-bool HeldElsewhere(const char* path) {
-  DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
-}
+HANDLE lock_mutex = nullptr;
 
 }  // namespace
 
-bool LockJob(const ShortStr& flagname) {
+bool LockJob(const ShortStr& full_flag_path) {
   UnlockJob();
-  // Two spellings of one flag file must meet at one lock.
-  ShortStr full = FullPath(flagname);
-  if (full.Empty() || std::memchr(full.Bytes(), 0, static_cast<size_t>(full.Length()))) {
-    return false;
+  // Letter case does not tell the system's file names apart.
+  win32::CName name;
+  win32::ToCName(ShortStr("Global\\") + backend::JobLockName("hatchlet-job-", full_flag_path, true),
+                 name);
+  HANDLE h = CreateMutexA(nullptr, FALSE, name);
+  if (h == nullptr) {
+    // Made by another user, whose mutex this one may not open: held, or as good as held.
+    return GetLastError() != ERROR_ACCESS_DENIED;
   }
-  char path[ShortStr::kCapacity + sizeof kSuffix];
-  std::memcpy(path, full.Bytes(), static_cast<size_t>(full.Length()));
-  std::memcpy(path + full.Length(), kSuffix, sizeof kSuffix);
-  for (;;) {
-    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      lock_handle = h;
+  switch (WaitForSingleObject(h, 0)) {
+    case WAIT_OBJECT_0:
+    case WAIT_ABANDONED:  // its last holder ended without releasing it
+      lock_mutex = h;
       return true;
-    }
-    DWORD e = GetLastError();
-    // Access is denied, too, while the last holder's file is being deleted; a directory that
-    // cannot take the file at all leaves no file behind.
-    if (e != ERROR_SHARING_VIOLATION && (e != ERROR_ACCESS_DENIED || !HeldElsewhere(path))) {
+    case WAIT_TIMEOUT:
+      CloseHandle(h);
       return false;
-    }
-    Sleep(kRetryMilliseconds);
+    default:
+      CloseHandle(h);
+      return true;  // no lock to be had
   }
 }
 
 void UnlockJob() {
-  if (lock_handle == INVALID_HANDLE_VALUE) return;
-  CloseHandle(lock_handle);
-  lock_handle = INVALID_HANDLE_VALUE;
+  if (lock_mutex == nullptr) return;
+  ReleaseMutex(lock_mutex);
+  CloseHandle(lock_mutex);
+  lock_mutex = nullptr;
 }
 
 }  // namespace hatchlet
