@@ -8,6 +8,7 @@ add_library(hatchlet_standin_host STATIC
   src/platform/standin/host_paths.cc
   src/platform/standin/host_start.cc
   src/platform/standin/host_files.cc
+  src/platform/standin/host_held_names.cc
   src/platform/standin/host_child.cc
   src/platform/standin/host_clock.cc
   src/platform/standin/host_faults.cc
@@ -17,6 +18,8 @@ target_link_libraries(hatchlet_standin_host PUBLIC hatchlet_posix_support)
 
 add_library(hatchlet_os2_standin STATIC
   src/platform/os2/standin/files.cc
+  src/platform/os2/standin/file_info.cc
+  src/platform/os2/standin/semaphores.cc
   src/platform/os2/standin/search.cc
   src/platform/os2/standin/info_blocks.cc
   src/platform/os2/standin/programs.cc
@@ -45,6 +48,7 @@ set(HATCHLET_OS2_SOURCES
   src/platform/os2/console.cc
   src/platform/os2/clock.cc
   src/platform/os2/files.cc
+  src/platform/dos_device_names.cc
   src/platform/environment_block.cc
   src/platform/os2/paths_environment.cc
   src/platform/os2/child_process.cc
@@ -61,6 +65,7 @@ set(HATCHLET_DOSX_SOURCES
   src/platform/dosx/console.cc
   src/platform/dosx/clock.cc
   src/platform/dosx/files.cc
+  src/platform/dos_device_names.cc
   src/platform/environment_block.cc
   src/platform/dosx/paths_environment.cc
   src/platform/dosx/child_process.cc

@@ -1,6 +1,8 @@
-// Raw file access through INT 21h functions 3Ch to 42h, and file dates through a directory
-// search (4Eh) into a disk transfer area of the backend's own. DOS keeps no search open, so
-// there is nothing to close after one.
+// Raw file access through INT 21h functions 3Ch to 42h, 57h and 5Bh, and file dates through a
+// directory search (4Eh) into a disk transfer area of the backend's own. DOS keeps no search
+// open, so there is nothing to close after one. Only files are opened: a device name is refused
+// before the open, and a handle that the device information (44h) calls a device is closed
+// again untouched.
 #include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
 
@@ -14,6 +16,7 @@ constexpr uint8_t kSeekEnd = 2;
 constexpr uint32_t kErrInvalidDrive = 0x0F;
 constexpr uint32_t kErrNoMoreFiles = 0x12;
 constexpr uint32_t kErrSharingViolation = 0x20;
+constexpr uint32_t kErrFileExists = 0x50;
 
 int32_t ErrorOf(uintptr_t dos_error, int32_t fallback) {
   switch (dos_error) {
@@ -22,6 +25,7 @@ int32_t ErrorOf(uintptr_t dos_error, int32_t fallback) {
     case kErrInvalidDrive:
       return backend::kErrPathNotFound;
     case kErrSharingViolation:
+    case kErrFileExists:
       return backend::kErrAccessDenied;
     case backend::kErrFileNotFound:
     case backend::kErrPathNotFound:
@@ -35,6 +39,20 @@ int32_t ErrorOf(uintptr_t dos_error, int32_t fallback) {
 }
 
 uint16_t File(backend::Handle h) { return static_cast<uint16_t>(h); }
+
+void CloseQuietly(uintptr_t handle) {
+  DosRegisters r;
+  r.eax = dosx::Ax(0x3E, 0);
+  r.ebx = handle;
+  dosx::Dos(r);
+}
+
+bool IsDevice(uintptr_t handle) {
+  DosRegisters r;
+  r.eax = dosx::Ax(0x44, 0);
+  r.ebx = handle;
+  return !dosx::Dos(r) || (r.edx & kDeviceInfoIsDevice) != 0;
+}
 
 bool SeekTo(backend::Handle h, uint8_t origin, int64_t offset, int64_t& position, int32_t& error) {
   auto o = static_cast<uint32_t>(offset);
@@ -53,26 +71,48 @@ bool SeekTo(backend::Handle h, uint8_t origin, int64_t offset, int64_t& position
 
 }  // namespace
 
+bool LineFeedEndsLine() { return false; }
+
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
   dosx::CName path;
   if (!dosx::ToCName(name, path)) {
     error = kErrFileNotFound;
     return kNoHandle;
   }
+  if (backend::NamesDosDevice(name, nullptr)) {
+    error = kErrAccessDenied;
+    return kNoHandle;
+  }
   DosRegisters r;
   r.edx = reinterpret_cast<uintptr_t>(path);
-  if (mode == kOpenRewrite) {
-    r.eax = dosx::Ax(0x3C, 0);  // creates, or cuts an existing file to a new one dated now
-    r.ecx = 0;
-  } else {
-    uint8_t access = mode == kOpenRead ? kAccessRead : kAccessReadWrite;
-    r.eax = dosx::Ax(0x3D, access | kShareDenyNone | kNoInherit);
+  switch (mode) {
+    case kOpenRewrite:
+      r.eax = dosx::Ax(0x3C, 0);  // creates, or cuts an existing file to a new one dated now
+      break;
+    case kOpenCreateNew:
+      r.eax = dosx::Ax(0x5B, 0);
+      break;
+    case kOpenRead:
+      r.eax = dosx::Ax(0x3D, kAccessRead | kShareDenyNone | kNoInherit);
+      break;
+    case kOpenAppend:
+      r.eax = dosx::Ax(0x3D, kAccessReadWrite | kShareDenyNone | kNoInherit);
+      break;
+    case kOpenUpdate:
+      r.eax = dosx::Ax(0x3D, kAccessWrite | kShareDenyNone | kNoInherit);
+      break;
   }
   if (!dosx::Dos(r)) {
     error = ErrorOf(r.eax, kErrFileNotFound);
     return kNoHandle;
   }
-  return static_cast<Handle>(dosx::Word16(r.eax));
+  uintptr_t handle = dosx::Word16(r.eax);
+  if (IsDevice(handle)) {
+    CloseQuietly(handle);
+    error = kErrAccessDenied;
+    return kNoHandle;
+  }
+  return static_cast<Handle>(handle);
 }
 
 int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
@@ -150,6 +190,33 @@ bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
 bool backend::SeekToEnd(Handle h, int32_t& error) {
   int64_t position = 0;
   return SeekTo(h, kSeekEnd, 0, position, error);
+}
+
+// The same bit layout as a packed file time: date high (DX), time low (CX).
+bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
+  auto packed = static_cast<uint32_t>(when);
+  DosRegisters r;
+  r.eax = dosx::Ax(0x57, 1);
+  r.ebx = File(h);
+  r.ecx = packed & 0xFFFF;
+  r.edx = packed >> 16;
+  if (dosx::Dos(r)) return true;
+  error = ErrorOf(r.eax, kErrDiskWrite);
+  return false;
+}
+
+bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
+  dosx::CName path;
+  if (!dosx::ToCName(name, path)) {
+    error = kErrFileNotFound;
+    return false;
+  }
+  DosRegisters r;
+  r.eax = dosx::Ax(0x41, 0);
+  r.edx = reinterpret_cast<uintptr_t>(path);
+  if (dosx::Dos(r)) return true;
+  error = ErrorOf(r.eax, kErrAccessDenied);
+  return false;
 }
 
 PackedFileTime FileDate(const ShortStr& name) {

@@ -1,4 +1,6 @@
 // Environment variables, full paths and where this build keeps its files.
+#include <cstring>
+
 #include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
 
@@ -6,11 +8,37 @@ namespace hatchlet {
 namespace {
 
 constexpr int kMaxVariableName = 31;
-constexpr int kRootLength = 3;  // "Z:\"
+constexpr size_t kRootLength = 3;  // "Z:\"
+constexpr size_t kLongNameBuffer = 261;
+constexpr uintptr_t kLongNamesUnsupported = 0x7100;
+constexpr uintptr_t kKeepSubstitutedDrives = 0x8000;
+
+// Function AX=7160h CL=0; `supported` tells whether DOS has it at all.
+bool LongTruename(const char* name, char* resolved, bool& supported) {
+  DosRegisters r;
+  r.eax = 0x7160;
+  r.ecx = kKeepSubstitutedDrives;
+  r.esi = reinterpret_cast<uintptr_t>(name);
+  r.edi = reinterpret_cast<uintptr_t>(resolved);
+  r.carry = true;  // a DOS without the function leaves it set
+  bool ok = dosx::Dos(r);
+  supported = ok || dosx::Word16(r.eax) != kLongNamesUnsupported;
+  return ok;
+}
+
+// Function 60h, into a buffer of 128 bytes at least.
+bool ShortTruename(const char* name, char* resolved) {
+  DosRegisters r;
+  r.eax = dosx::Ax(0x60, 0);
+  r.esi = reinterpret_cast<uintptr_t>(name);
+  r.edi = reinterpret_cast<uintptr_t>(resolved);
+  return dosx::Dos(r);
+}
 
 }  // namespace
 
 bool backend::IsPathSeparator(uint8_t c) { return c == '\\' || c == ':'; }
+uint8_t backend::SystemSeparator() { return '\\'; }
 
 // The name in upper case and cut to 31 characters, matched exactly: only entries whose names
 // are in upper case are found.
@@ -20,25 +48,32 @@ ShortStr EnvValue(const ShortStr& name) {
 }
 
 // DOS's canonical name, all in upper case; the empty name gives the current directory with a
-// trailing backslash, which the root has anyway.
-ShortStr FullPath(const ShortStr& name) {
+// trailing backslash, which the root has anyway. Where DOS knows no long names it names nothing
+// past 127 bytes, and a name it cannot resolve is taken as it is. Where it knows them, a name it
+// cannot resolve is longer than it names (or on a drive it cannot reach) and is never used.
+bool FullPathFits(const ShortStr& name, ShortStr& full) {
+  full = UpperText(name);
   dosx::CName path;
-  char full[128];
-  if (!dosx::ToCName(name.Empty() ? ShortStr(".") : name, path)) return UpperText(name);
-  DosRegisters r;
-  r.eax = dosx::Ax(0x60, 0);
-  r.esi = reinterpret_cast<uintptr_t>(path);
-  r.edi = reinterpret_cast<uintptr_t>(full);
-  if (!dosx::Dos(r)) return UpperText(name);
-  ShortStr result = UpperText(ShortStr(full));
-  if (name.Empty() && result.Length() > kRootLength) result.Append('\\');
-  return result;
+  if (!dosx::ToCName(name.Empty() ? ShortStr(".") : name, path)) return true;
+  char resolved[kLongNameBuffer];
+  bool long_names = false;
+  if (!LongTruename(path, resolved, long_names)) {
+    if (long_names) return false;
+    if (!ShortTruename(path, resolved)) return true;
+  }
+  size_t length = std::strlen(resolved);
+  full = UpperText(ShortStr(resolved));
+  if (name.Empty() && length > kRootLength) {
+    full.Append('\\');
+    ++length;
+  }
+  return length <= static_cast<size_t>(ShortStr::kCapacity);
 }
 
-ShortStr ErrorCopyPath(const ShortStr& name) {
+bool ErrorCopyPath(const ShortStr& name, ShortStr& path) {
   // Without a program directory there is no drive to name; the current drive then serves.
-  if (ProgramDir.Empty()) return ShortStr("\\") + name;
-  return CharText(ProgramDir[1]) + ":\\" + name;
+  path = ProgramDir.Empty() ? ShortStr("\\") : CharText(ProgramDir[1]) + ":\\";
+  return path.Append(name);
 }
 
 }  // namespace hatchlet

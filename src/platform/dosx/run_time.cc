@@ -18,6 +18,7 @@ constexpr uint8_t kFirstVersionWithName = 3;
 ShortStr command_tail;
 int argument_count = 0;
 ShortStr program_path;
+bool program_path_fits = true;
 const char* environment = nullptr;
 
 const uint8_t* SegmentBase(uint16_t selector) {
@@ -36,16 +37,17 @@ uint8_t DosVersion() {
 }
 
 // Behind the strings and the empty string that ends them: a word count, then the name.
-ShortStr ProgramNameAfter(const char* block) {
+const char* ProgramNameAfter(const char* block) {
   const char* p = block;
   while (*p != '\0') p += std::strlen(p) + 1;
-  return ShortStr(p + 1 + sizeof(uint16_t));
+  return p + 1 + sizeof(uint16_t);
 }
 
 void ReadProcessBlocks() {
   command_tail = ShortStr();
   environment = nullptr;
   program_path = ShortStr();
+  program_path_fits = true;
   DosRegisters r;
   r.eax = dosx::Ax(0x62, 0);
   dosx::Dos(r);
@@ -58,7 +60,9 @@ void ReadProcessBlocks() {
   std::memcpy(&selector, psp + kPspEnvironment, sizeof selector);
   environment = reinterpret_cast<const char*>(SegmentBase(selector));
   if (environment != nullptr && DosVersion() >= kFirstVersionWithName) {
-    program_path = ProgramNameAfter(environment);
+    const char* name = ProgramNameAfter(environment);
+    program_path = ShortStr(name);
+    program_path_fits = std::strlen(name) <= static_cast<size_t>(ShortStr::kCapacity);
   }
 }
 
@@ -96,6 +100,9 @@ void EndProcess(int32_t exit_code) {
 
 ShortStr BuildTag() { return "DPMI"; }
 
+// No stop request is taken up here: Ctrl-C and Ctrl-Break end the program as DOS ends it.
+bool StopRequested() { return false; }
+
 int ArgumentCount() { return argument_count; }
 
 ShortStr Argument(int index) {
@@ -103,5 +110,8 @@ ShortStr Argument(int index) {
   if (index < 0 || index > argument_count) return ShortStr();
   return dosx::WordAt(command_tail, index);
 }
+
+// The command tail holds 127 bytes, so only the program's own path can be too long.
+bool ArgumentFits(int index) { return index != 0 || program_path_fits; }
 
 }  // namespace hatchlet

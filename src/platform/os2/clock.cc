@@ -1,4 +1,4 @@
-// The local date and time from DosGetDateTime.
+// The local date and time from DosGetDateTime, which reads both in one call.
 #include "platform/backend.h"
 #include "platform/os2/standin/doscalls.h"
 
@@ -14,6 +14,13 @@ ClockTime ReadTime() {
   DATETIME now{};
   DosGetDateTime(&now);
   return ClockTime{now.hours, now.minutes, now.seconds, now.hundredths};
+}
+
+ClockMoment ReadMoment() {
+  DATETIME now{};
+  DosGetDateTime(&now);
+  return ClockMoment{{now.year, now.month, now.day, now.hours, now.minutes, now.seconds},
+                     now.weekday};
 }
 
 }  // namespace hatchlet

@@ -1,10 +1,15 @@
-// Raw file access through DosOpen and its kin, and file dates through a directory search.
+// Raw file access through DosOpen and its kin, and file dates through a directory search. Only
+// files of a file system are opened: a device name is refused before the open, and whatever
+// else DosQueryHType does not call a file (a device, a pipe) is closed again untouched.
 #include "platform/backend.h"
 #include "platform/os2/os2_internal.h"
 #include "platform/os2/standin/doscalls.h"
 
 namespace hatchlet {
 namespace {
+
+// The devices OS/2 has beyond those of DOS.
+const char* const kMoreDevices[] = {"KBD$", "MOUSE$", "SCREEN$", "POINTER$", nullptr};
 
 // Every kind of entry a directory holds; OS/2 keeps no volume label there, and that bit of the
 // attribute mask is reserved.
@@ -43,26 +48,55 @@ bool SeekTo(backend::Handle h, int64_t offset, ULONG method, ULONG& position, in
 
 }  // namespace
 
+bool LineFeedEndsLine() { return false; }
+
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
   os2::CName path;
   if (!os2::ToCName(name, path)) {
     error = kErrFileNotFound;
     return kNoHandle;
   }
+  if (backend::NamesDosDevice(name, kMoreDevices)) {
+    error = kErrAccessDenied;
+    return kNoHandle;
+  }
   ULONG action_flags = OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
   ULONG mode_flags = OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT | OPEN_FLAGS_FAIL_ON_ERROR;
-  if (mode == kOpenRead) mode_flags |= OPEN_ACCESS_READONLY;
-  if (mode == kOpenAppend) mode_flags |= OPEN_ACCESS_READWRITE;
-  if (mode == kOpenRewrite) {
-    // A replaced file is a new file, dated now even when it was empty before.
-    action_flags = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
-    mode_flags |= OPEN_ACCESS_WRITEONLY;
+  switch (mode) {
+    case kOpenRead:
+      mode_flags |= OPEN_ACCESS_READONLY;
+      break;
+    case kOpenRewrite:
+      // A replaced file is a new file, dated now even when it was empty before.
+      action_flags = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
+      mode_flags |= OPEN_ACCESS_WRITEONLY;
+      break;
+    case kOpenAppend:
+      mode_flags |= OPEN_ACCESS_READWRITE;
+      break;
+    case kOpenUpdate:
+      mode_flags |= OPEN_ACCESS_WRITEONLY;
+      break;
+    case kOpenCreateNew:
+      action_flags = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS;
+      mode_flags |= OPEN_ACCESS_WRITEONLY;
+      break;
   }
   HFILE file = 0;
   ULONG action = 0;
   APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, action_flags, mode_flags, nullptr);
   if (rc != NO_ERROR) {
-    error = ErrorOf(rc, kErrFileNotFound);
+    // Creating a new file, the open fails only for a name that is there.
+    bool exists = mode == kOpenCreateNew && rc == ERROR_OPEN_FAILED;
+    error = exists ? kErrAccessDenied : ErrorOf(rc, kErrFileNotFound);
+    return kNoHandle;
+  }
+  ULONG type = 0;
+  ULONG device_attributes = 0;
+  if (DosQueryHType(file, &type, &device_attributes) != NO_ERROR ||
+      (type & 0xFF) != HANDTYPE_FILE) {
+    DosClose(file);
+    error = kErrAccessDenied;
     return kNoHandle;
   }
   return static_cast<Handle>(file);
@@ -129,6 +163,38 @@ bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
 bool backend::SeekToEnd(Handle h, int32_t& error) {
   ULONG position = 0;
   return SeekTo(h, 0, FILE_END, position, error);
+}
+
+// Only the date of the last write is set: a date of 0 leaves the others as they are, and the
+// attributes go back as they were read.
+bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
+  FILESTATUS3 status{};
+  APIRET rc = DosQueryFileInfo(File(h), FIL_STANDARD, &status, sizeof status);
+  if (rc == NO_ERROR) {
+    DateParts d = UnpackFileTime(when);
+    status.fdateCreation = status.fdateLastAccess = FDATE{};
+    status.ftimeCreation = status.ftimeLastAccess = FTIME{};
+    status.fdateLastWrite.year = static_cast<USHORT>(d.year - 1980);
+    status.fdateLastWrite.month = static_cast<USHORT>(d.month);
+    status.fdateLastWrite.day = static_cast<USHORT>(d.day);
+    status.ftimeLastWrite.hours = static_cast<USHORT>(d.hour);
+    status.ftimeLastWrite.minutes = static_cast<USHORT>(d.minute);
+    status.ftimeLastWrite.twosecs = static_cast<USHORT>(d.second / 2);
+    rc = DosSetFileInfo(File(h), FIL_STANDARD, &status, sizeof status);
+  }
+  if (rc != NO_ERROR) error = ErrorOf(rc, kErrDiskWrite);
+  return rc == NO_ERROR;
+}
+
+bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
+  os2::CName path;
+  if (!os2::ToCName(name, path)) {
+    error = kErrFileNotFound;
+    return false;
+  }
+  APIRET rc = DosDelete(path);
+  if (rc != NO_ERROR) error = ErrorOf(rc, kErrAccessDenied);
+  return rc == NO_ERROR;
 }
 
 PackedFileTime FileDate(const ShortStr& name) {

@@ -16,6 +16,7 @@ constexpr char kPlaceholder[] = "- ";
 char command_line[sizeof kPlaceholder + 64 * 1024];
 int argument_count = 0;
 ShortStr program_path;
+bool program_path_fits = false;
 
 void ReadCommandLine(const PIB* pib) {
   const char* tail = pib->pib_pchcmd + std::strlen(pib->pib_pchcmd) + 1;
@@ -28,10 +29,12 @@ void ReadCommandLine(const PIB* pib) {
   argument_count = win32::CountArguments(command_line);
 }
 
-ShortStr QueryModuleName(const PIB* pib) {
+// A module name of 256 to 259 bytes fits CCHMAXPATH but not the program's texts.
+void QueryModuleName(const PIB* pib) {
   char path[CCHMAXPATH];
-  if (DosQueryModuleName(pib->pib_hmte, sizeof path, path) != NO_ERROR) return ShortStr();
-  return ShortStr(path);
+  bool known = DosQueryModuleName(pib->pib_hmte, sizeof path, path) == NO_ERROR;
+  program_path = known ? ShortStr(path) : ShortStr();
+  program_path_fits = known && std::strlen(path) <= static_cast<size_t>(ShortStr::kCapacity);
 }
 
 }  // namespace
@@ -53,12 +56,16 @@ void StartRunTime(int, char**, FailureHandler on_failure) {
   PIB* pib = nullptr;
   DosGetInfoBlocks(&tib, &pib);
   ReadCommandLine(pib);
-  program_path = QueryModuleName(pib);
+  QueryModuleName(pib);
 }
 
 void EndProcess(int32_t exit_code) { DosExit(EXIT_PROCESS, static_cast<ULONG>(exit_code)); }
 
 ShortStr BuildTag() { return "OS2"; }
+
+// No stop request is taken up here: Ctrl-C, Ctrl-Break and DosKillProcess end the process as
+// the system ends it.
+bool StopRequested() { return false; }
 
 int ArgumentCount() { return argument_count; }
 
@@ -66,6 +73,11 @@ ShortStr Argument(int index) {
   if (index == 0) return program_path;
   if (index < 0 || index > argument_count) return ShortStr();
   return win32::ArgumentAt(command_line, index);
+}
+
+bool ArgumentFits(int index) {
+  if (index == 0) return program_path_fits;
+  return win32::ArgumentFitsAt(command_line, index);
 }
 
 }  // namespace hatchlet

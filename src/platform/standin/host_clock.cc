@@ -9,6 +9,7 @@ namespace standin {
 namespace {
 
 long utc_offset_seconds = 0;
+ClockReading replaced_clock = nullptr;
 
 LocalTime FromOffset(time_t t) {
   hatchlet::posix::CivilTime c = hatchlet::posix::CivilTimeAtOffset(t, utc_offset_seconds);
@@ -29,11 +30,20 @@ LocalTime LocalTimeOf(time_t t) {
 }
 
 LocalTime LocalNow() {
+  if (replaced_clock != nullptr) return replaced_clock();
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
   LocalTime lt = LocalTimeOf(ts.tv_sec);
   lt.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
   return lt;
 }
+
+bool HostTimeOf(const LocalTime& local, time_t& t) {
+  // The second before 1970 is no date of these systems.
+  return hatchlet::posix::TimeOfCivil(
+      {local.year, local.month, local.day, 0, local.hour, local.minute, local.second}, t);
+}
+
+void ReplaceClock(ClockReading reading) { replaced_clock = reading; }
 
 }  // namespace standin

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -59,6 +60,36 @@ bool StillNamed(int fd, const char* host) {
          held.st_ino == named.st_ino;
 }
 
+uint32_t AttributesOf(const struct stat& st, const char* name) {
+  uint32_t attributes = 0;
+  if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
+  if (name[0] == '.') attributes |= kAttrHidden;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+  if (S_ISREG(st.st_mode)) attributes |= kAttrArchive;
+  return attributes;
+}
+
+void Fill(FoundEntry& f, const struct stat& st, const char* name) {
+  std::strncpy(f.name, name, sizeof f.name - 1);
+  f.name[sizeof f.name - 1] = '\0';
+  f.attributes = AttributesOf(st, name);
+  f.modified = st.st_mtime;
+  f.accessed = st.st_atime;
+  f.size = static_cast<uint64_t>(st.st_size);
+}
+
+// Whether the request may create, cut or write the file.
+bool Writes(const OpenRequest& request) {
+  return request.access != Access::kRead || request.if_exists == IfExists::kReplace ||
+         request.if_missing == IfMissing::kCreate;
+}
+
+uint32_t Refuse(int& fd, uint32_t error) {
+  close(fd);
+  fd = -1;
+  return error;
+}
+
 struct FindContext {
   uint32_t may_have;
   uint32_t must_have;
@@ -76,20 +107,11 @@ bool Describe(const char* directory, const char* name, void* context) {
   std::strcat(path, name);
   struct stat st {};
   if (stat(path, &st) != 0 && lstat(path, &st) != 0) return false;
-  uint32_t attributes = 0;
-  if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
-  if (name[0] == '.') attributes |= kAttrHidden;
-  if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
-  if (S_ISREG(st.st_mode)) attributes |= kAttrArchive;
+  uint32_t attributes = AttributesOf(st, name);
   if ((attributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~find->may_have) != 0)
     return false;
   if ((attributes & find->must_have) != find->must_have) return false;
-  FoundEntry& f = *find->found;
-  std::strncpy(f.name, name, sizeof f.name - 1);
-  f.name[sizeof f.name - 1] = '\0';
-  f.attributes = attributes;
-  f.modified = st.st_mtime;
-  f.size = static_cast<uint64_t>(st.st_size);
+  Fill(*find->found, st, name);
   return true;
 }
 
@@ -102,36 +124,44 @@ uint32_t OpenFile(const char* name, const OpenRequest& request, int& fd, Opened&
   char host[kMaxName];
   uint32_t error = ResolveName(name, host, sizeof host);
   if (error != kNoError) return error;
+  // A writer looks at the name itself: a symlink is refused, a dangling one too.
+  bool writing = Writes(request);
   struct stat st {};
-  bool exists = stat(host, &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return kAccessDenied;
+  bool exists = (writing ? lstat(host, &st) : stat(host, &st)) == 0;
+  if (!exists && errno != ENOENT) return ErrorFromErrno(errno, kAccessDenied);
+  if (exists && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) return kAccessDenied;
   if (exists && request.if_exists == IfExists::kFail) return kFileExists;
   if (!exists && request.if_missing == IfMissing::kFail) return MissingError(host);
-  int flags = O_CLOEXEC;
+  // Whatever takes the name's place meanwhile is caught by the open itself (O_NOFOLLOW) or by
+  // the test after it; O_NONBLOCK keeps a FIFO from waiting for its other end until then.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (request.access == Access::kRead) flags |= O_RDONLY;
   if (request.access == Access::kWrite) flags |= O_WRONLY;
   if (request.access == Access::kReadWrite) flags |= O_RDWR;
+  if (writing) flags |= O_NOFOLLOW;
   if (!exists) flags |= O_CREAT | O_EXCL;
   do {
     fd = open(host, flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT ? MissingError(host) : ErrorFromErrno(errno, kAccessDenied);
-  bool writing = request.access != Access::kRead;
-  if (Forbidden(fd, writing) || !Hold(fd, request.share, request.access) ||
-      (request.share == Share::kDenyAll && !StillNamed(fd, host))) {
-    close(fd);
-    fd = -1;
-    return kSharingViolation;
+  if (fd < 0) {
+    if (errno == ENOENT) return MissingError(host);
+    // A symlink put in its place, or a FIFO that nobody reads.
+    if (errno == ELOOP || errno == ENXIO) return kAccessDenied;
+    return ErrorFromErrno(errno, kAccessDenied);
   }
+  struct stat held {};
+  if (fstat(fd, &held) != 0 || S_ISDIR(held.st_mode)) return Refuse(fd, kAccessDenied);
   opened = exists ? Opened::kExisted : Opened::kCreated;
+  if (!S_ISREG(held.st_mode)) return kNoError;  // a device is neither shared, cut nor dated
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  bool holding_write = request.access != Access::kRead;
+  if (Forbidden(fd, holding_write) || !Hold(fd, request.share, request.access) ||
+      (request.share == Share::kDenyAll && !StillNamed(fd, host))) {
+    return Refuse(fd, kSharingViolation);
+  }
   if (exists && request.if_exists == IfExists::kReplace) {
     // Cut only now that the sharing rule allows it.
-    if (ftruncate(fd, 0) != 0) {
-      uint32_t cut_error = ErrorFromErrno(errno, kAccessDenied);
-      close(fd);
-      fd = -1;
-      return cut_error;
-    }
+    if (ftruncate(fd, 0) != 0) return Refuse(fd, ErrorFromErrno(errno, kAccessDenied));
     futimens(fd, nullptr);
     opened = Opened::kReplaced;
   }
@@ -179,16 +209,32 @@ uint32_t SetFileSize(int fd, uint64_t size) {
   return kNoError;
 }
 
+uint32_t SetFileTimes(int fd, const LocalTime* accessed, const LocalTime* modified) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  const LocalTime* wanted[2] = {accessed, modified};
+  for (int i = 0; i < 2; ++i) {
+    if (wanted[i] != nullptr && !HostTimeOf(*wanted[i], times[i].tv_sec)) return kInvalidParameter;
+    if (wanted[i] != nullptr) times[i].tv_nsec = 0;
+  }
+  if (futimens(fd, times) != 0) return ErrorFromErrno(errno, kAccessDenied);
+  return kNoError;
+}
+
 uint32_t DeleteFile(const char* name) {
   if (HasWildcards(name)) return kInvalidName;
   char host[kMaxName];
   uint32_t error = ResolveName(name, host, sizeof host);
   if (error != kNoError) return error;
   struct stat st {};
-  if (stat(host, &st) != 0) return MissingError(host);
+  if (lstat(host, &st) != 0) {
+    return errno == ENOENT ? MissingError(host) : ErrorFromErrno(errno, kPathNotFound);
+  }
   // Directories and read-only files are not deleted.
   if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
-  int fd = open(host, O_RDWR | O_CLOEXEC);
+  // Only a regular file can be held; anything else is not opened at all.
+  if (!S_ISREG(st.st_mode))
+    return unlink(host) == 0 ? kNoError : ErrorFromErrno(errno, kAccessDenied);
+  int fd = open(host, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return ErrorFromErrno(errno, kAccessDenied);
   // Held while it goes, so that no other process takes the file in between.
   if (Forbidden(fd, true) || !Hold(fd, Share::kDenyAll, Access::kReadWrite)) {
@@ -198,6 +244,26 @@ uint32_t DeleteFile(const char* name) {
   error = unlink(host) == 0 ? kNoError : ErrorFromErrno(errno, kAccessDenied);
   close(fd);
   return error;
+}
+
+uint32_t QueryHandleKind(int fd, HandleInfo& info) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return kInvalidHandle;
+  info = {HandleKind::kDiskFile, false, false};
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) info.kind = HandleKind::kPipe;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    info.kind = HandleKind::kDevice;
+    info.terminal = isatty(fd) == 1;
+    info.null_device = S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+  }
+  return kNoError;
+}
+
+uint32_t DescribeOpenFile(int fd, FoundEntry& found) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return kInvalidHandle;
+  Fill(found, st, "");
+  return kNoError;
 }
 
 uint32_t FindFirst(const char* wanted, uint32_t may_have, uint32_t must_have, FoundEntry& found) {

@@ -2,10 +2,18 @@
 // through locks of the open file (Linux's OFD locks), which belong to the handle as a sharing
 // mode does: a handle opened to deny others keeps a lock on the whole file, and an open that
 // such a lock forbids fails with kSharingViolation, as does deleting a file held so.
+//
+// Neither system knows host symlinks, FIFOs or device nodes under a file's name. An open that
+// may create, cut or write refuses a symlink (kAccessDenied) and never goes through one; reading
+// follows it. A FIFO or device is opened without waiting for its other end and left as it is,
+// neither cut nor dated, and its handle tells what it is (QueryHandleKind), as a handle of a
+// device does on both systems.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+
+#include "platform/standin/host_clock.h"
 
 namespace standin {
 
@@ -22,7 +30,8 @@ struct OpenRequest {
   IfMissing if_missing = IfMissing::kFail;
 };
 
-// Directories cannot be opened; a replaced file is dated now, as a new file would be.
+// Directories cannot be opened; a replaced file is dated now, as a new file would be. An
+// existing FIFO or device counts as kExisted whatever the request.
 uint32_t OpenFile(const char* name, const OpenRequest& request, int& fd, Opened& opened);
 uint32_t ReadFile(int fd, void* buffer, uint32_t count, uint32_t& done);
 uint32_t WriteFile(int fd, const void* bytes, uint32_t count, uint32_t& done);
@@ -30,7 +39,22 @@ uint32_t CloseFile(int fd);
 // `whence` as for lseek; the new position from the start of the file.
 uint32_t SeekFile(int fd, int64_t offset, int whence, uint64_t& position);
 uint32_t SetFileSize(int fd, uint64_t size);
+// Sets the file's dates from local times; a null time leaves its date as it is.
+uint32_t SetFileTimes(int fd, const LocalTime* accessed, const LocalTime* modified);
+// Removes the entry of that name, a symlink itself rather than its target; never a directory.
 uint32_t DeleteFile(const char* name);
+
+enum class HandleKind : uint8_t {
+  kDiskFile,
+  kDevice,  // a character or block device
+  kPipe,    // a FIFO or a socket
+};
+struct HandleInfo {
+  HandleKind kind;
+  bool terminal;     // a device that is a terminal
+  bool null_device;  // the host's /dev/null
+};
+uint32_t QueryHandleKind(int fd, HandleInfo& info);
 
 // DOS attribute bits; volume labels never occur on the host.
 inline constexpr uint32_t kAttrReadOnly = 0x01;
@@ -43,8 +67,12 @@ struct FoundEntry {
   char name[256];
   uint32_t attributes;  // directories are kAttrDirectory, dot files hidden, unwritable read-only
   time_t modified;
+  time_t accessed;
   uint64_t size;
 };
+
+// What a search would report of the open file; its name is left empty.
+uint32_t DescribeOpenFile(int fd, FoundEntry& found);
 
 // The first entry that matches `wanted` (wildcards in its last component), whose hidden, system
 // and directory bits all lie within `may_have` and which has every bit of `must_have`.

@@ -41,18 +41,26 @@ void Int2F(DosRegisters& r);
 // AH = 41h delete file                   EDX name
 // AH = 42h move file pointer             AL origin (0 start, 1 current, 2 end), BX handle,
 //                                        CX:DX signed offset -> DX:AX new position
+// AH = 44h, AL = 0 device information    BX handle -> DX its information word (kDeviceInfo*):
+//                                        for a file its drive (0 = A:) in bits 0-5
 // AH = 4Bh, AL = 0 load and execute      EDX program name, EBX DosExecBlock
 // AH = 4Ch terminate                     AL exit code
 // AH = 4Dh get return code of the child  -> AL its exit code, AH how it ended (kEnd*)
 // AH = 4Eh find first matching entry     CX attribute mask, EDX name -> disk transfer area
+// AH = 57h file date and time            AL 0 get, 1 set; BX handle; CX time, DX date as a
+//                                        directory search gives them (local time)
+// AH = 5Bh create new file               CX attributes, EDX name -> AX handle; error 50h when
+//                                        the name exists
 // AH = 5Ch is not provided; locking goes through the sharing bits of 3Dh.
 // AH = 60h canonical name (truename)     ESI name, EDI 128-byte buffer -> the full name in
 //                                        upper case
 // AH = 62h get PSP                       -> BX its selector
+// AX = 7160h, CL = 0 long-name truename   ESI name, EDI 261-byte buffer -> the full name in
+//                                        upper case; error 7100h where DOS knows no long names
 //
 // Error numbers as DOS defines them: 2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied, 6 invalid handle, 8 not enough memory, 0Bh invalid format, 0Fh invalid drive,
-// 12h no more files, 20h sharing violation.
+// 12h no more files, 20h sharing violation, 50h file exists.
 
 inline constexpr uint8_t kAttrReadOnly = 0x01;
 inline constexpr uint8_t kAttrHidden = 0x02;
@@ -70,6 +78,12 @@ inline constexpr uint8_t kShareDenyWrite = 0x20;
 inline constexpr uint8_t kShareDenyRead = 0x30;
 inline constexpr uint8_t kShareDenyNone = 0x40;
 inline constexpr uint8_t kNoInherit = 0x80;
+
+// The device information word of 44h.
+inline constexpr uint16_t kDeviceInfoConsoleInput = 0x0001;
+inline constexpr uint16_t kDeviceInfoConsoleOutput = 0x0002;
+inline constexpr uint16_t kDeviceInfoNull = 0x0004;
+inline constexpr uint16_t kDeviceInfoIsDevice = 0x0080;
 
 // How a child ended, in AH of 4Dh.
 inline constexpr uint8_t kEndNormal = 0;

@@ -34,10 +34,13 @@ void Read(DosRegisters& r);             // 3Fh
 void Write(DosRegisters& r);            // 40h
 void Delete(DosRegisters& r);           // 41h
 void Seek(DosRegisters& r);             // 42h
+void DeviceControl(DosRegisters& r);    // 44h
 void FindFirst(DosRegisters& r);        // 4Eh
 void Execute(DosRegisters& r);          // 4Bh
 void Terminate(DosRegisters& r);        // 4Ch
 void ReturnCode(DosRegisters& r);       // 4Dh
+void FileDateTime(DosRegisters& r);     // 57h
+void CreateNew(DosRegisters& r);        // 5Bh
 
 // Free memory as the DPMI host tells it: what is left of the machine's memory after the heap's
 // blocks.

@@ -1,5 +1,5 @@
 // INT 21h: the dispatch by AH, and the functions that need no file: date, time, version, PSP
-// and canonical names.
+// and canonical names, the short (60h) and the long (7160h) one of a DOS that knows long names.
 #include <cstring>
 
 #include "platform/dosx/standin/dos_standin.h"
@@ -14,6 +14,8 @@ constexpr uint32_t kInvalidFunction = 1;
 constexpr uint8_t kVersionMajor = 5;
 constexpr uint8_t kVersionMinor = 0;
 constexpr size_t kTruenameBuffer = 128;
+constexpr size_t kLongTruenameBuffer = 261;
+constexpr uint32_t kLongNameUnsupported = 0x7100;
 
 void GetDate(DosRegisters& r) {
   standin::LocalTime now = standin::LocalNow();
@@ -40,8 +42,9 @@ void GetPsp(DosRegisters& r) {
   Succeed(r);
 }
 
-// The full name in upper case, as DOS with the US code page upper-cases it.
-void Truename(DosRegisters& r) {
+// The full name into a buffer of that size, in upper case as DOS with the US code page
+// upper-cases it, or as it is when `keep_case`.
+void Canonicalize(DosRegisters& r, size_t buffer, bool keep_case) {
   const char* name = reinterpret_cast<const char*>(r.esi);
   char full[standin::kMaxName];
   if (name[0] == '\0') return Fail(r, standin::kPathNotFound);
@@ -50,12 +53,21 @@ void Truename(DosRegisters& r) {
     return Fail(r, standin::kPathNotFound);
   }
   size_t length = std::strlen(full);
-  if (length >= kTruenameBuffer) return Fail(r, standin::kPathNotFound);
-  for (size_t i = 0; i < length; ++i) {
+  if (length >= buffer) return Fail(r, standin::kPathNotFound);
+  for (size_t i = 0; i < length && !keep_case; ++i) {
     if (full[i] >= 'a' && full[i] <= 'z') full[i] = static_cast<char>(full[i] - 32);
   }
   std::memcpy(reinterpret_cast<char*>(r.edi), full, length + 1);
   Succeed(r);
+}
+
+void Truename(DosRegisters& r) { Canonicalize(r, kTruenameBuffer, false); }
+
+// AX = 7160h: CL 0 the full name, 1 its short form, 2 its long form; names here have but one
+// form, and only the long one keeps its case.
+void LongNameFunction(DosRegisters& r) {
+  if (Low(r.eax) != 0x60 || Low(r.ecx) > 2) return Fail(r, kLongNameUnsupported);
+  Canonicalize(r, kLongTruenameBuffer, Low(r.ecx) == 2);
 }
 
 }  // namespace
@@ -108,6 +120,8 @@ void Int21(DosRegisters& r) {
       return Delete(r);
     case 0x42:
       return Seek(r);
+    case 0x44:
+      return DeviceControl(r);
     case 0x4B:
       return Execute(r);
     case 0x4C:
@@ -116,8 +130,14 @@ void Int21(DosRegisters& r) {
       return ReturnCode(r);
     case 0x4E:
       return FindFirst(r);
+    case 0x57:
+      return FileDateTime(r);
+    case 0x5B:
+      return CreateNew(r);
     case 0x60:
       return Truename(r);
+    case 0x71:
+      return LongNameFunction(r);
     case 0x62:
       return GetPsp(r);
     default:

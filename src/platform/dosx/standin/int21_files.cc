@@ -1,6 +1,7 @@
-// INT 21h file functions on the host: create, open, close, read, write, delete, seek, and the
-// first entry of a directory search into the disk transfer area. A handle is a host file
-// descriptor.
+// INT 21h file functions on the host: create, open, close, read, write, delete, seek, device
+// information, file dates, and the first entry of a directory search into the disk transfer
+// area. A handle is a host file descriptor; a host FIFO or device node is a character device,
+// as DOS knows no pipes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ void PackDate(time_t t, uint16_t& date, uint16_t& time) {
   time = static_cast<uint16_t>(lt.hour << 11 | lt.minute << 5 | lt.second / 2);
 }
 
+standin::LocalTime UnpackDate(uint16_t date, uint16_t time) {
+  return standin::LocalTime{1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,       0,
+                            time >> 11,         (time >> 5) & 0x3F, (time & 0x1F) * 2, 0};
+}
+
+constexpr uint32_t kInvalidFunction = 1;
+constexpr uint16_t kDriveZ = 25;
+
 }  // namespace
 
 void SetTransferArea(DosRegisters& r) {
@@ -52,6 +61,18 @@ void Create(DosRegisters& r) {
   int fd = -1;
   standin::Opened opened;
   uint32_t error = standin::OpenFile(Name(r), request, fd, opened);
+  Opened(r, error, fd, true);
+}
+
+void CreateNew(DosRegisters& r) {
+  standin::OpenRequest request;
+  request.access = standin::Access::kReadWrite;
+  request.if_exists = standin::IfExists::kFail;
+  request.if_missing = standin::IfMissing::kCreate;
+  int fd = -1;
+  standin::Opened opened;
+  uint32_t error = standin::OpenFile(Name(r), request, fd, opened);
+  if (error == standin::kFileExists) return Fail(r, error);  // 50h, which 3Ch never gives
   Opened(r, error, fd, true);
 }
 
@@ -144,6 +165,42 @@ void Seek(DosRegisters& r) {
   if (error != standin::kNoError) return Fail(r, FromHost(error));
   r.edx = (position >> 16) & 0xFFFF;
   r.eax = position & 0xFFFF;
+  Succeed(r);
+}
+
+void DeviceControl(DosRegisters& r) {
+  if (Low(r.eax) != 0) return Fail(r, kInvalidFunction);  // only "get device information"
+  standin::HandleInfo info{};
+  uint32_t error = standin::QueryHandleKind(Handle(r), info);
+  if (error != standin::kNoError) return Fail(r, FromHost(error));
+  uint16_t word = kDriveZ;
+  if (info.kind != standin::HandleKind::kDiskFile) {
+    word = kDeviceInfoIsDevice;
+    if (info.terminal) word |= kDeviceInfoConsoleInput | kDeviceInfoConsoleOutput;
+    if (info.null_device) word |= kDeviceInfoNull;
+  }
+  r.edx = word;
+  Succeed(r);
+}
+
+void FileDateTime(DosRegisters& r) {
+  if (Low(r.eax) == 0) {
+    standin::FoundEntry entry{};
+    uint32_t error = standin::DescribeOpenFile(Handle(r), entry);
+    if (error != standin::kNoError) return Fail(r, FromHost(error));
+    uint16_t date = 0;
+    uint16_t time = 0;
+    PackDate(entry.modified, date, time);
+    r.ecx = time;
+    r.edx = date;
+    return Succeed(r);
+  }
+  if (Low(r.eax) != 1) return Fail(r, kInvalidFunction);
+  standin::LocalTime written =
+      UnpackDate(static_cast<uint16_t>(r.edx & 0xFFFF), static_cast<uint16_t>(r.ecx & 0xFFFF));
+  uint32_t error = standin::SetFileTimes(Handle(r), nullptr, &written);
+  if (error == standin::kInvalidParameter) error = standin::kAccessDenied;
+  if (error != standin::kNoError) return Fail(r, FromHost(error));
   Succeed(r);
 }
 

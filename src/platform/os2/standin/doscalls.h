@@ -23,6 +23,9 @@ using PHFILE = HFILE*;
 using HDIR = ULONG;
 using PHDIR = HDIR*;
 using HMODULE = ULONG;
+using BOOL32 = ULONG;
+using HMTX = ULONG;
+using PHMTX = HMTX*;
 
 // Return codes.
 inline constexpr APIRET NO_ERROR = 0;
@@ -39,13 +42,23 @@ inline constexpr APIRET ERROR_WRITE_FAULT = 29;
 inline constexpr APIRET ERROR_READ_FAULT = 30;
 inline constexpr APIRET ERROR_SHARING_VIOLATION = 32;
 inline constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+inline constexpr APIRET ERROR_INTERRUPT = 95;
+inline constexpr APIRET ERROR_TOO_MANY_SEM_REQUESTS = 103;
+inline constexpr APIRET ERROR_SEM_OWNER_DIED = 105;
 inline constexpr APIRET ERROR_OPEN_FAILED = 110;
 inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 inline constexpr APIRET ERROR_DISK_FULL = 112;
 inline constexpr APIRET ERROR_INVALID_NAME = 123;
 inline constexpr APIRET ERROR_INVALID_LEVEL = 124;
+inline constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
 inline constexpr APIRET ERROR_BAD_EXE_FORMAT = 193;
 inline constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr APIRET ERROR_DUPLICATE_NAME = 285;
+inline constexpr APIRET ERROR_NOT_OWNER = 288;
+inline constexpr APIRET ERROR_TOO_MANY_HANDLES = 290;
+inline constexpr APIRET ERROR_TOO_MANY_OPENS = 291;
+inline constexpr APIRET ERROR_SEM_BUSY = 301;
+inline constexpr APIRET ERROR_TIMEOUT = 640;
 
 // --- Files ---------------------------------------------------------------------------------
 
@@ -97,6 +110,19 @@ APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
 APIRET DosSetFileSize(HFILE hFile, ULONG cbSize);
 APIRET DosDelete(PCSZ pszFile);
 
+// DosQueryHType: the class of the handle in the low byte of the type, with bit 15 set for a
+// remote one; for a local character device the attribute word of its driver.
+inline constexpr ULONG HANDTYPE_FILE = 0x0000;
+inline constexpr ULONG HANDTYPE_DEVICE = 0x0001;
+inline constexpr ULONG HANDTYPE_PIPE = 0x0002;
+inline constexpr ULONG HANDTYPE_NETWORK = 0x8000;
+inline constexpr ULONG DEVINFO_STDIN = 0x0001;
+inline constexpr ULONG DEVINFO_STDOUT = 0x0002;
+inline constexpr ULONG DEVINFO_NUL = 0x0004;
+inline constexpr ULONG DEVINFO_CHARACTER = 0x8000;
+
+APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+
 // --- Directory search and path information ------------------------------------------------
 
 // A date and a time as the file system keeps them: local time, seconds halved.
@@ -134,6 +160,23 @@ inline constexpr HDIR HDIR_CREATE = 0xFFFFFFFF;
 inline constexpr ULONG FIL_STANDARD = 1;
 inline constexpr ULONG FIL_QUERYFULLNAME = 5;
 
+// Level 1 (FIL_STANDARD) information of an open file. DosSetFileInfo leaves a date whose date
+// and time are both 0 as it is, and does not set the sizes.
+struct FILESTATUS3 {
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  FDATE fdateLastAccess;
+  FTIME ftimeLastAccess;
+  FDATE fdateLastWrite;
+  FTIME ftimeLastWrite;
+  ULONG cbFile;
+  ULONG cbFileAlloc;
+  ULONG attrFile;
+};
+
+APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+
 // flAttribute: may-have bits and must-have bits; bit 3 (volume label) is reserved and must be 0.
 APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
                     PULONG pcFileNames, ULONG ulInfoLevel);
@@ -156,6 +199,27 @@ struct DATETIME {
 };
 
 APIRET DosGetDateTime(DATETIME* pdt);
+
+// --- Mutex semaphores -----------------------------------------------------------------------
+
+// Named semaphores ("\SEM32\..." of up to 255 characters, validated as file names are) are
+// shared between processes; unnamed ones are shared when created with DC_SEM_SHARED. A mutex is
+// owned by one thread at a time, which may request it again (up to 65535 times) and releases it
+// as often. A named semaphore goes when its last handle is closed; one whose owner ended without
+// releasing it is given to the next requester with ERROR_SEM_OWNER_DIED.
+inline constexpr ULONG DC_SEM_SHARED = 0x01;
+inline constexpr ULONG SEM_IMMEDIATE_RETURN = 0;
+inline constexpr ULONG SEM_INDEFINITE_WAIT = 0xFFFFFFFF;
+
+// fState: owned by the caller from the start. ERROR_DUPLICATE_NAME when the name exists.
+APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL32 fState);
+// By name (and *phmtx 0), or an unnamed shared semaphore by its handle (and a null name).
+APIRET DosOpenMutexSem(PCSZ pszName, PHMTX phmtx);
+// ERROR_TIMEOUT when another thread still owns it after ulTimeout milliseconds.
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout);
+APIRET DosReleaseMutexSem(HMTX hmtx);
+// ERROR_SEM_BUSY while the caller owns it.
+APIRET DosCloseMutexSem(HMTX hmtx);
 
 // --- Processes ------------------------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 
 #include "platform/os2/standin/os2_standin.h"
 #include "platform/standin/dos_errors.h"
-#include "platform/standin/host_clock.h"
 #include "platform/standin/host_files.h"
 #include "platform/standin/host_paths.h"
 
@@ -17,19 +16,6 @@ constexpr HDIR kFirstHandle = 2;  // 1 is HDIR_SYSTEM
 constexpr int kHandles = 32;
 
 bool handle_open[kHandles] = {};
-
-// The file system keeps local time from 1980 to 2107; other dates are pinned to those ends.
-void PackDate(time_t t, FDATE& date, FTIME& time) {
-  standin::LocalTime lt = standin::LocalTimeOf(t);
-  if (lt.year < 1980) lt = {1980, 1, 1, 0, 0, 0, 0, 0};
-  if (lt.year > 2107) lt = {2107, 12, 31, 0, 23, 59, 58, 0};
-  date.year = static_cast<USHORT>(lt.year - 1980);
-  date.month = static_cast<USHORT>(lt.month);
-  date.day = static_cast<USHORT>(lt.day);
-  time.hours = static_cast<USHORT>(lt.hour);
-  time.minutes = static_cast<USHORT>(lt.minute);
-  time.twosecs = static_cast<USHORT>(lt.second / 2);
-}
 
 }  // namespace
 
@@ -56,7 +42,7 @@ APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfin
   if (error != standin::kNoError) return os2_standin::FromHost(error);
   auto* found = static_cast<FILEFINDBUF3*>(pfindbuf);
   std::memset(found, 0, sizeof *found);
-  PackDate(entry.modified, found->fdateLastWrite, found->ftimeLastWrite);
+  os2_standin::PackDate(entry.modified, found->fdateLastWrite, found->ftimeLastWrite);
   found->fdateCreation = found->fdateLastAccess = found->fdateLastWrite;
   found->ftimeCreation = found->ftimeLastAccess = found->ftimeLastWrite;
   found->cbFile = static_cast<ULONG>(entry.size);
