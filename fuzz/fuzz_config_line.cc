@@ -62,7 +62,8 @@ void CheckSplit(const ShortStr& line) {
   FUZZ_CHECK(value == model.value);
 }
 
-// Lines end at CR with one LF after it swallowed, 0x1A ends the text, each line keeps 255 bytes.
+// Lines end at CR, with one LF after it swallowed, or at a lone LF; 0x1A ends the text. Each line
+// is given whole: the reader keeps 255 bytes of it.
 std::vector<std::string> ModelLines(const uint8_t* data, size_t size) {
   size_t end = 0;
   while (end < size && data[end] != kEndOfFile) ++end;
@@ -70,12 +71,21 @@ std::vector<std::string> ModelLines(const uint8_t* data, size_t size) {
   size_t i = 0;
   while (i < end) {
     size_t j = i;
-    while (j < end && data[j] != kCR) ++j;
-    lines.emplace_back(reinterpret_cast<const char*>(data + i), std::min<size_t>(j - i, 255));
+    while (j < end && data[j] != kCR && data[j] != kLF) ++j;
+    lines.emplace_back(reinterpret_cast<const char*>(data + i), j - i);
     i = j;
-    if (i < end && ++i < end && data[i] == kLF) ++i;
+    if (i < end && data[i++] == kCR && i < end && data[i] == kLF) ++i;
   }
   return lines;
+}
+
+// A line of more than 255 bytes cuts its keyword's value when its text, without the comment and
+// the trailing blanks, is longer than that.
+bool ModelTextCut(std::string line) {
+  line.resize(std::min(line.find(';'), line.size()));
+  line.resize(std::min(line.find("//"), line.size()));
+  size_t last = line.find_last_not_of(" \t");
+  return last != std::string::npos && last >= 255;
 }
 
 // Buffer sizes around the line length and the refill edges: a CR at a buffer's end and its LF at
@@ -100,12 +110,35 @@ void CheckReadBack(const uint8_t* data, size_t size) {
     FUZZ_CHECK(text.size() <= 255);
     FUZZ_CHECK(text.find(static_cast<char>(kCR)) == std::string::npos);
     FUZZ_CHECK(text.find(static_cast<char>(kEndOfFile)) == std::string::npos);
-    FUZZ_CHECK(text == expected[count]);
+    FUZZ_CHECK(text == expected[count].substr(0, 255));
     CheckSplit(line);
     // A buffer change mid-file keeps the bytes already read in front of the new buffer.
     if (++count == 1) file.SetBuffer(kBufferSizes[data[size - 1] >> 5]);
   }
   FUZZ_CHECK(IoOk());
+  FUZZ_CHECK(count == expected.size());
+  file.Close();
+  FUZZ_CHECK(IoOk());
+
+  // Read again in parts, as the reader does, judging what lies past each line's 255 bytes.
+  FUZZ_CHECK(OpenForReading(file, Short(scratch_file)));
+  if (size > 0) file.SetBuffer(kBufferSizes[data[size - 1] & 7]);
+  for (count = 0; !file.AtEnd(); ++count) {
+    FUZZ_CHECK(count < expected.size());
+    bool ended = false;
+    ShortStr head = file.ReadLinePart(ended);
+    std::string whole = Str(head);
+    LineRestScan rest(head);
+    while (!ended) {
+      ShortStr part = file.ReadLinePart(ended);
+      FUZZ_CHECK(part.Length() > 0 || ended);
+      whole += Str(part);
+      rest.Feed(part);
+    }
+    FUZZ_CHECK(IoOk());
+    FUZZ_CHECK(whole == expected[count]);
+    FUZZ_CHECK(rest.TextCut() == (whole.size() > 255 && ModelTextCut(whole)));
+  }
   FUZZ_CHECK(count == expected.size());
   file.Close();
   FUZZ_CHECK(IoOk());

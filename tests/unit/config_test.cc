@@ -1,8 +1,10 @@
 // The configuration line grammar, the include list and the reader over real files.
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -141,6 +143,39 @@ TEST(IncludeListTest, FullLengthAndEmptyNames) {
   EXPECT_EQ(list.Count(), 2);
 }
 
+// Whether a long line held more of its text than the 255 bytes read.
+TEST(LineRestScanTest, OnlyTextBeforeACommentCounts) {
+  const std::string x255(255, 'x');
+  const std::string x254(254, 'x');
+  struct Case {
+    const char* name;
+    std::string head;  // the 255 bytes read
+    std::vector<std::string> rest;
+    bool cut;
+  };
+  const Case kCases[] = {
+      {"text past the limit", x255, {"y"}, true},
+      {"blanks, then text", x255, {" \t ", "  y"}, true},
+      {"blanks only", x255, {std::string(300, ' '), "\t\t"}, false},
+      {"blanks, then a comment", x255, {"   ; note"}, false},
+      {"blanks, then //", x255, {"  //", " note"}, false},
+      {"a comment split across parts", x255, {"  /", "/ note"}, false},
+      {"a lone slash is text", x255, {" /x"}, true},
+      {"a slash at the very end is text", x255, {"  /"}, true},
+      {"comment within the head", x254.substr(0, 200) + ";" + std::string(54, 'c'), {"zzz"}, false},
+      {"// within the head", "//" + std::string(253, 'c'), {"zzz"}, false},
+      {"// across the limit", x254 + "/", {"/ zzz"}, false},
+      {"a slash at byte 255 and text", x254 + "/", {"x"}, true},
+      {"a slash at byte 255 and blanks", x254 + "/", {"  "}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LineRestScan scan(Short(c.head));
+    for (const std::string& part : c.rest) scan.Feed(Short(part));
+    EXPECT_EQ(scan.TextCut(), c.cut);
+  }
+}
+
 // --- Reader -----------------------------------------------------------------------------------
 
 // Records every hook call and warning, with the location the reader shows at that moment.
@@ -156,7 +191,8 @@ class RecordingReader : public ConfigReader {
     return ConfigReader::Parse(name);
   }
   bool HandleKeyword(const ShortStr& keyword, const ShortStr& value) override {
-    events.push_back("H " + Where() + Str(keyword) + " " + Str(value));
+    events.push_back("H " + Where() + Str(keyword) + " " + Str(value) +
+                     (LineCut() ? " [cut]" : ""));
     return FindText("BOGUS", keyword) != 1;
   }
   void UnknownKeyword(const ShortStr& keyword, const ShortStr& value) override {
@@ -227,7 +263,8 @@ class ConfigReaderTest : public ScratchDirTest {
 struct LineFormatCase {
   const char* name;
   std::string body;
-  std::vector<std::pair<int, std::string>> handled;  // line number, "KEYWORD value"
+  // line number, "KEYWORD value", and " [cut]" when the hook was told the line was cut
+  std::vector<std::pair<int, std::string>> handled;
   int32_t line_no_after;
 };
 
@@ -238,15 +275,24 @@ TEST_F(ConfigReaderTest, LineFormat) {
     for (int i = 0; i < 100; ++i) text += "key value\n";
     return text;
   }();
+  std::vector<std::pair<int, std::string>> lf_lines;
+  for (int i = 1; i <= 100; ++i) lf_lines.push_back({i, "KEY value"});
   const LineFormatCase kCases[] = {
       {"empty file", "", {}, 0},
       {"only an end-of-file byte", "\x1A", {}, 0},
       {"last line without line end", "a 1\r\nb 2", {{1, "A 1"}, {2, "B 2"}}, 2},
       {"CR LF", "a 1\r\nb 2\r\n", {{1, "A 1"}, {2, "B 2"}}, 2},
       {"lone CR", "a 1\rb 2\r", {{1, "A 1"}, {2, "B 2"}}, 2},
-      {"LF only is one line", "a 1\nb 2\nc 3\n", {{1, "A 1\nb 2\nc 3\n"}}, 1},
-      {"LF only cut at 255", lf_text, {{1, "KEY " + lf_text.substr(4, 251)}}, 1},
-      {"one LF after CR belongs to the line end", "a 1\r\n\nb 2", {{1, "A 1"}, {2, "\nB 2"}}, 2},
+      {"LF only", "a 1\nb 2\nc 3\n", {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}}, 3},
+      {"100 LF lines", lf_text, lf_lines, 100},
+      {"CR LF counts once, an LF after it is a line of its own",
+       "a 1\r\n\nb 2",
+       {{1, "A 1"}, {3, "B 2"}},
+       3},
+      {"mixed line ends",
+       "a 1\nb 2\rc 3\r\nd 4",
+       {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}, {4, "D 4"}},
+       4},
       {"blank and comment lines are counted",
        "a 1\r\n\r\n; comment\r\n// comment\r\n  \t \r\nb 2\r\r\nc 3",
        {{1, "A 1"}, {6, "B 2"}, {8, "C 3"}},
@@ -261,8 +307,12 @@ TEST_F(ConfigReaderTest, LineFormat) {
        "b 2\r\n",
        {{1, "A 1"}},
        1},
-      {"300-byte line cut, comment beyond byte 255 ignored",
+      {"300-byte line cut, the hook told so",
        "k " + std::string(260, 'v') + " ;c\r\nnext 1\r\n",
+       {{1, "K " + v253 + " [cut]"}, {2, "NEXT 1"}},
+       2},
+      {"300-byte line whose rest is a comment",
+       "k " + v253 + ";" + std::string(60, 'c') + "\r\nnext 1\r\n",
        {{1, "K " + v253}, {2, "NEXT 1"}},
        2},
       {"255-byte line", "k " + v253 + "\r\nnext 1", {{1, "K " + v253}, {2, "NEXT 1"}}, 2},
@@ -397,6 +447,48 @@ TEST_F(ConfigReaderTest, QuotedOperandIsTakenLiterally) {
             (std::vector<std::string>{"main.cfg", "\"sub.cfg\"", "\"no such.cfg\""}));
   EXPECT_EQ(IncludesOf(reader), (std::vector<std::string>{Listed("main.cfg"), Listed("\"sub.cfg\""),
                                                           Listed("\"no such.cfg\"")}));
+}
+
+TEST_F(ConfigReaderTest, NameWhoseFullPathDoesNotFitIsNeverOpened) {
+  // A current directory of 240 bytes leaves room for names of 14 bytes.
+  std::string deep = dir_;
+  while (deep.size() < 240) {
+    std::string part(std::min<size_t>(50, 240 - deep.size() - 1), 'd');
+    MakeDir(deep + "/" + part);
+    deep += "/" + part;
+  }
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  dir_ = deep;
+  Put("abcdefghijklmn", Lines({"wrong 1"}));  // what the name would be cut to
+  Put("main.cfg",
+      Lines({"include abcdefghijklmnop.cfg", "include abcdefghijklmnop.cfg", "after 3"}));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  // A located text is cut at 255 bytes like any other.
+  auto cut = [](const std::string& event) { return event.substr(0, 2 + 255); };
+  EXPECT_EQ(reader.events,
+            (std::vector<std::string>{
+                cut(Warned("main.cfg", 1, "Unable to open file abcdefghijklmnop.cfg")),
+                // Never listed, so never a duplicate either.
+                cut(Warned("main.cfg", 2, "Unable to open file abcdefghijklmnop.cfg")),
+                Handled("main.cfg", 3, "AFTER 3"),
+            }));
+  EXPECT_EQ(IncludesOf(reader), std::vector<std::string>{Listed("main.cfg")});
+  RecordingReader direct;
+  EXPECT_EQ(direct.Parse("abcdefghijklmnop.cfg"), ParseCannotOpen);
+  EXPECT_TRUE(direct.Includes().Count() == 0);
+}
+
+TEST_F(ConfigReaderTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(mkfifo("pipe", 0666), 0);
+  Put("main.cfg", Lines({"include pipe", "include /dev/zero", "after 3"}));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{
+                               Warned("main.cfg", 1, "Unable to open file pipe"),
+                               Warned("main.cfg", 2, "Unable to open file /dev/zero"),
+                               Handled("main.cfg", 3, "AFTER 3"),
+                           }));
 }
 
 TEST_F(ConfigReaderTest, RelativeOperandInNestedFileIsTakenAgainstCurrentDirectory) {

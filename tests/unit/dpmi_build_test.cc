@@ -1,12 +1,15 @@
 // The DPMI build over its stand-in of DOS services: its command tail without quoting, the
-// environment matched in upper case, full paths in upper case, the interpreter's path and tail
-// limits and 16-bit exit codes, 16-bit numbers, and a leak meter that samples the free heap.
+// environment matched in upper case, full paths in upper case, only regular files opened and
+// dated as asked, a date and time read in two calls that still belong together, no job locks,
+// the interpreter's path and tail limits and 16-bit exit codes, 16-bit numbers, and a leak meter
+// that samples the free heap.
 #include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,21 @@ TEST_F(DpmiBuildTest, FullPathsAreUpperCasedAndTheCurrentDirectoryEndsInABacksla
   EXPECT_EQ(Str(FullPath("")), d + "\\");
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_EQ(Str(FullPath("")), "Z:\\");  // the root has its backslash already
+}
+
+// Full names come from the long-name truename, which gives up to 260 bytes: one of 256 to 260
+// bytes comes cut, a longer one not at all.
+TEST_F(DpmiBuildTest, FullPathsLongerThan255BytesDoNotFit) {
+  std::string prefix = Upper(Dos(dir_)) + "\\";
+  ASSERT_LT(prefix.size(), 200u);
+  for (size_t total : {255u, 256u, 260u, 261u, 270u}) {
+    std::string name(total - prefix.size(), 'n');
+    ShortStr full;
+    EXPECT_EQ(FullPathFits(Short(name), full), total <= 255) << total;
+    if (total <= 260) {
+      EXPECT_EQ(Str(full), Upper(prefix + name).substr(0, 255)) << total;
+    }
+  }
 }
 
 TEST_F(DpmiBuildTest, ChildExitCodeCarriesHowTheChildEndedInItsHighByte) {
@@ -176,6 +194,52 @@ TEST_F(DpmiBuildTest, ReturnCodeIsGivenOutOnce) {
   r.eax = 0x4D00;
   Int21(r);
   EXPECT_EQ(r.eax & 0xFFFF, 0u);
+}
+
+TEST_F(DpmiBuildTest, OnlyRegularFilesOpen) { ExpectOnlyRegularFilesOpen(); }
+
+TEST_F(DpmiBuildTest, FlagFilesAreDatedAsAsked) { ExpectFlagFilesDatedAsAsked(); }
+
+TEST_F(DpmiBuildTest, ErrorCopyLivesAtTheRootOfTheProgramsDrive) {
+  ExpectErrorCopyAtTheRootOfTheProgramsDrive();
+}
+
+// DOS runs one program at a time: every job is free to take, and nothing is left behind.
+TEST_F(DpmiBuildTest, JobLocksAreAlwaysFreeAndLeaveFilesAlone) {
+  ExpectJobLocksLeaveFilesAlone();
+  ShortStr flag = FullPath("job.flg");
+  EXPECT_TRUE(LockJob(flag));
+  EXPECT_TRUE(LockJob(flag));
+  UnlockJob();
+}
+
+// Time, date and time again come in three calls; when the clock passes midnight between them,
+// the moment is the second time on the date read after it.
+TEST_F(DpmiBuildTest, MomentsDateBelongsToItsTimeAcrossMidnight) {
+  const standin::LocalTime before = {2024, 2, 29, 4, 23, 59, 59, 99};
+  const standin::LocalTime after = {2024, 3, 1, 5, 0, 0, 0, 1};
+  const standin::LocalTime noon = {2024, 2, 29, 4, 12, 0, 0, 0};
+  struct Row {
+    const char* what;
+    std::vector<standin::LocalTime> readings;  // one a call: time, date, time, date
+    DateParts moment;
+    int32_t weekday;
+  } rows[] = {
+      {"no midnight", {noon, noon, noon, noon}, {2024, 2, 29, 12, 0, 0}, 4},
+      {"midnight after the date", {before, before, after, after}, {2024, 3, 1, 0, 0, 0}, 5},
+      {"midnight before the date", {before, after, after, after}, {2024, 3, 1, 0, 0, 0}, 5},
+  };
+  for (const Row& row : rows) {
+    ScriptClock(row.readings);
+    ClockMoment m = ReadMoment();
+    EXPECT_EQ(m.local.year, row.moment.year) << row.what;
+    EXPECT_EQ(m.local.month, row.moment.month) << row.what;
+    EXPECT_EQ(m.local.day, row.moment.day) << row.what;
+    EXPECT_EQ(m.local.hour, row.moment.hour) << row.what;
+    EXPECT_EQ(m.local.minute, row.moment.minute) << row.what;
+    EXPECT_EQ(m.local.second, row.moment.second) << row.what;
+    EXPECT_EQ(m.weekday, row.weekday) << row.what;
+  }
 }
 
 }  // namespace

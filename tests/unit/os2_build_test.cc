@@ -1,9 +1,12 @@
 // The OS2 build over its stand-in of DOSCALLS: how it reads its command line and environment,
-// forms full paths, runs the interpreter and reports its exit code, and how wide its numbers are.
+// forms full paths, opens only regular files and dates them, reads its clock, locks jobs with
+// mutex semaphores, runs the interpreter and reports its exit code, and how wide its numbers are.
 #include <limits.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -109,22 +112,171 @@ TEST_F(Os2BuildTest, NumbersKeep32Bits) {
   EXPECT_EQ(WeekdayOf("65539"), 255);
 }
 
-TEST_F(Os2BuildTest, JobLockKeepsEveryOtherOpenerOutAndGoesWhenDone) {
-  ASSERT_TRUE(LockJob("job.flg"));
-  std::string lock = Dos(dir_ + "/job.flg.lock");
+// Another process that takes a job lock, tells whether it got it, and holds it until it is told
+// to let go or is killed.
+class LockHolder {
+ public:
+  explicit LockHolder(const ShortStr& flag) {
+    if (pipe(answer_) != 0 || pipe(order_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(answer_[0]);
+      close(order_[1]);
+      char took = LockJob(flag) ? 'y' : 'n';
+      Say(took);
+      char order = 0;
+      if (read(order_[0], &order, 1) == 1) UnlockJob();
+      Say('u');
+      _exit(0);
+    }
+    close(answer_[1]);
+    close(order_[0]);
+    took_ = Hear() == 'y';
+  }
+  ~LockHolder() {
+    Kill();
+    close(answer_[0]);
+    close(order_[1]);
+  }
+  bool took() const { return took_; }
+  void LetGo() {
+    if (write(order_[1], "g", 1) == 1) Hear();
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  void Say(char c) {
+    if (write(answer_[1], &c, 1) != 1) _exit(1);
+  }
+  char Hear() {
+    char c = 0;
+    return read(answer_[0], &c, 1) == 1 ? c : 0;
+  }
+
+  int answer_[2] = {-1, -1};
+  int order_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool took_ = false;
+};
+
+TEST_F(Os2BuildTest, JobLockIsRefusedAtOnceWhileAnotherProcessHoldsIt) {
+  ShortStr flag = FullPath("job.flg");
+  LockHolder holder(flag);
+  ASSERT_TRUE(holder.took());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(LockJob(flag));
+  EXPECT_FALSE(LockJob(UpperText(flag)));  // one file to a system that ignores letter case
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(LockJob(FullPath("other.flg")));
+  UnlockJob();
+  holder.LetGo();
+  EXPECT_TRUE(LockJob(flag));
+  UnlockJob();
+}
+
+TEST_F(Os2BuildTest, JobLockGoesWithTheProcessThatHeldIt) {
+  ShortStr flag = FullPath("job.flg");
+  LockHolder holder(flag);
+  ASSERT_TRUE(holder.took());
+  EXPECT_FALSE(LockJob(flag));
+  holder.Kill();
+  EXPECT_TRUE(LockJob(flag));
+  UnlockJob();
+}
+
+TEST_F(Os2BuildTest, JobLocksLeaveFilesAlone) { ExpectJobLocksLeaveFilesAlone(); }
+
+TEST_F(Os2BuildTest, MutexSemaphoresOfTheStandIn) {
+  const char* name = "\\SEM32\\HATCHLET\\TEST\\ONE";
+  HMTX owned = 0;
+  ASSERT_EQ(DosCreateMutexSem(name, &owned, 0, 1), NO_ERROR);
+  HMTX again = 0;
+  EXPECT_EQ(DosCreateMutexSem("\\sem32\\hatchlet\\test\\one", &again, 0, 0), ERROR_DUPLICATE_NAME);
+  struct Row {
+    const char* name;
+    APIRET rc;
+  } names[] = {{"\\PIPE\\ONE", ERROR_INVALID_NAME},
+               {"\\SEM32\\", ERROR_INVALID_NAME},
+               {"\\SEM32\\A*", ERROR_INVALID_NAME},
+               {"\\SEM32\\HATCHLET\\TEST\\NONE", ERROR_SEM_NOT_FOUND}};
+  for (const Row& row : names) {
+    HMTX h = 0;
+    EXPECT_EQ(DosOpenMutexSem(row.name, &h), row.rc) << row.name;
+  }
+  // Nested requests, and no close while owned.
+  EXPECT_EQ(DosRequestMutexSem(owned, SEM_IMMEDIATE_RETURN), NO_ERROR);
+  EXPECT_EQ(DosCloseMutexSem(owned), ERROR_SEM_BUSY);
   pid_t pid = fork();
   if (pid == 0) {
-    HFILE file = 0;
-    ULONG action = 0;
-    _exit(static_cast<int>(DosOpen(lock.c_str(), &file, &action, 0, FILE_NORMAL,
-                                   OPEN_ACTION_OPEN_IF_EXISTS,
-                                   OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr)));
+    HMTX h = 0;
+    if (DosOpenMutexSem(name, &h) != NO_ERROR) _exit(1);
+    if (DosRequestMutexSem(h, SEM_IMMEDIATE_RETURN) != ERROR_TIMEOUT) _exit(2);
+    auto start = std::chrono::steady_clock::now();
+    if (DosRequestMutexSem(h, 100) != ERROR_TIMEOUT) _exit(3);
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100)) _exit(4);
+    if (DosReleaseMutexSem(h) != ERROR_NOT_OWNER) _exit(5);
+    _exit(0);
   }
-  int status = 0;
+  int status = -1;
   waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ERROR_SHARING_VIOLATION));
-  UnlockJob();
-  EXPECT_EQ(Get("job.flg.lock"), "<missing>");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(DosReleaseMutexSem(owned), NO_ERROR);
+  EXPECT_EQ(DosReleaseMutexSem(owned), NO_ERROR);
+  EXPECT_EQ(DosReleaseMutexSem(owned), ERROR_NOT_OWNER);
+  EXPECT_EQ(DosCloseMutexSem(owned), NO_ERROR);
+  EXPECT_EQ(DosCloseMutexSem(owned), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Os2BuildTest, OnlyRegularFilesOpen) { ExpectOnlyRegularFilesOpen(); }
+
+TEST_F(Os2BuildTest, FlagFilesAreDatedAsAsked) { ExpectFlagFilesDatedAsAsked(); }
+
+TEST_F(Os2BuildTest, ErrorCopyLivesAtTheRootOfTheProgramsDrive) {
+  ExpectErrorCopyAtTheRootOfTheProgramsDrive();
+}
+
+// Full names come from DosQueryPathInfo, which gives up to CCHMAXPATH bytes: one of 256 to 259
+// bytes comes cut, a longer one not at all.
+TEST_F(Os2BuildTest, FullPathsLongerThan255BytesDoNotFit) {
+  std::string prefix = Dos(dir_) + "\\";
+  ASSERT_LT(prefix.size(), 200u);
+  for (size_t total : {255u, 256u, 259u, 260u, 270u}) {
+    std::string name(total - prefix.size(), 'n');
+    ShortStr full;
+    EXPECT_EQ(FullPathFits(Short(name), full), total <= 255) << total;
+    if (total <= 259) {
+      EXPECT_EQ(Str(full), (prefix + name).substr(0, 255)) << total;
+    }
+  }
+}
+
+TEST_F(Os2BuildTest, ArgumentsLongerThan255BytesDoNotFit) {
+  std::string fits(255, 'a');
+  std::string cut(256, 'b');
+  Start({fits, cut, "\"" + fits + "\""}, {});
+  EXPECT_TRUE(ArgumentFits(0));
+  EXPECT_TRUE(ArgumentFits(1));
+  EXPECT_FALSE(ArgumentFits(2));
+  EXPECT_EQ(Str(Argument(2)), cut.substr(0, 255));
+  EXPECT_TRUE(ArgumentFits(3));  // its quotes are not part of it
+  EXPECT_TRUE(ArgumentFits(4));  // past the last one
+}
+
+// One DosGetDateTime gives both: a clock passing midnight between two calls cannot split them.
+TEST_F(Os2BuildTest, MomentIsOneReadingOfTheClock) {
+  ScriptClock({{2024, 2, 29, 4, 23, 59, 59, 99}, {2024, 3, 1, 5, 0, 0, 0, 1}});
+  ClockMoment m = ReadMoment();
+  EXPECT_EQ(m.local.year, 2024);
+  EXPECT_EQ(m.local.month, 2);
+  EXPECT_EQ(m.local.day, 29);
+  EXPECT_EQ(m.local.hour, 23);
+  EXPECT_EQ(m.local.second, 59);
+  EXPECT_EQ(m.weekday, 4);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -140,6 +141,37 @@ TEST_F(FullPathTest, ResolvesAgainstTheCurrentDirectoryByText) {
   std::string parent = dir_.substr(0, dir_.rfind('/'));
   EXPECT_EQ(Str(FullPath("..")), parent.empty() ? "/" : parent);
   EXPECT_EQ(Str(FullPath("../x")), parent + "/x");
+}
+
+TEST_F(FullPathTest, AFullPathOver255BytesDoesNotFit) {
+  // A current directory that leaves room for a short name only.
+  std::string deep = dir_;
+  while (deep.size() < 230) {
+    std::string part(std::min<size_t>(60, 239 - deep.size()), 'd');
+    ASSERT_EQ(mkdir((deep + "/" + part).c_str(), 0755), 0);
+    deep += "/" + part;
+  }
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  size_t room = 255 - deep.size() - 1;
+  struct Case {
+    std::string name;
+    bool fits;
+  };
+  const Case kCases[] = {
+      {std::string(room, 'n'), true},
+      {std::string(room + 1, 'n'), false},
+      {"incs/" + std::string(room, 'p'), false},
+      {"x/../" + std::string(room, 'n'), true},  // resolved before it is judged
+      {"/" + std::string(254, 'a'), true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ShortStr full;
+    EXPECT_EQ(FullPathFits(Short(c.name), full), c.fits);
+    if (c.fits) {
+      EXPECT_EQ(Str(full), Str(FullPath(Short(c.name))));
+    }
+  }
 }
 
 TEST_F(FullPathTest, AtTheRootDotDotStaysThere) {
@@ -292,11 +324,13 @@ TEST_F(TextFileTest, ReadLineAndAtEnd) {
       {"no line end", "abc", {"abc"}},
       {"CR LF", "a\r\nb\r\n", {"a", "b"}},
       {"lone CR", "a\rb\r", {"a", "b"}},
-      {"LF only is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
-      {"LF only cut at 255", lf_text, {lf_text.substr(0, 255)}},
+      // Files written by a Linux editor read as written: a lone LF ends a line too.
+      {"LF only", "a\nb\nc\n", {"a", "b", "c"}},
+      {"LF only, many lines", lf_text, std::vector<std::string>(100, "line")},
       {"blank lines", "a\r\n\r\nb\r\r\nc", {"a", "", "b", "", "c"}},
-      {"only one LF after CR", "a\r\n\nb", {"a", "\nb"}},
-      {"LF before CR", "a\n\rb", {"a\n", "b"}},
+      {"CR LF is one line end, the LF after it another", "a\r\n\nb", {"a", "", "b"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"mixed line ends", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
       {"end-of-file byte mid-line",
        "ab\x1A"
        "cd\r\nef",
@@ -310,6 +344,7 @@ TEST_F(TextFileTest, ReadLineAndAtEnd) {
       {"300-byte line", std::string(300, 'x') + "\r\nnext", {x255, "next"}},
       {"255-byte line", x255 + "\r\nn", {x255, "n"}},
       {"256-byte line", std::string(256, 'x') + "\rn", {x255, "n"}},
+      {"300-byte line ended by LF", std::string(300, 'x') + "\nnext", {x255, "next"}},
       // Line ends split by the end of the default 128-byte buffer.
       {"CR last in buffer, LF first in next", a127 + "\r\nb", {a127, "b"}},
       {"CR last in buffer, no LF", a127 + "\rb", {a127, "b"}},
@@ -568,18 +603,57 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstEndOfFileByteOfTheLast128Bytes) {
 
 // --- Marker files -----------------------------------------------------------------------------
 
+TEST_F(TextFileTest, LongLinesComeInPartsOf255Bytes) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::pair<size_t, bool>> parts;  // length, line ended after it
+  };
+  const Case kCases[] = {
+      {"255 bytes and CR", std::string(255, 'x') + "\rn", {{255, true}, {1, true}}},
+      {"255 bytes at the end of the file", std::string(255, 'x'), {{255, true}}},
+      {"255 bytes and the end-of-file byte", std::string(255, 'x') + "\x1A", {{255, true}}},
+      {"256 bytes", std::string(256, 'x') + "\r\n", {{255, false}, {1, true}}},
+      {"600 bytes and LF",
+       std::string(600, 'x') + "\nn",
+       {{255, false}, {255, false}, {90, true}, {1, true}}},
+      {"510 bytes", std::string(510, 'x') + "\r", {{255, false}, {255, true}}},
+  };
+  for (int buffer_size : {0, 7, 8192}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", buffer " << buffer_size);
+      Put("t.txt", c.content);
+      TextFile file;
+      ASSERT_TRUE(OpenForReading(file, "t.txt"));
+      if (buffer_size > 0) file.SetBuffer(buffer_size);
+      std::vector<std::pair<size_t, bool>> parts;
+      while (!file.AtEnd() && parts.size() < 10) {
+        bool ended = false;
+        std::string part = Str(file.ReadLinePart(ended));
+        parts.push_back({part.size(), ended});
+      }
+      EXPECT_EQ(parts, c.parts);
+      EXPECT_TRUE(IoOk());
+      file.Close();
+    }
+  }
+}
+
+// --- Marker files -----------------------------------------------------------------------------
+
 using TextFileMarkerTest = TempDirTest;
 
-TEST_F(TextFileMarkerTest, CreatesOrEmptiesAndDatesNow) {
+TEST_F(TextFileMarkerTest, CreatesOrEmptiesAndDatesAsAsked) {
   struct Case {
     const char* name;
     bool exists;
     std::string content;
+    DateParts when;
   };
   const Case kCases[] = {
-      {"absent", false, ""},
-      {"already empty and old", true, ""},
-      {"old with content", true, "some text\r\n"},
+      {"absent", false, "", {2026, 12, 24, 23, 59, 58}},
+      {"already empty and old", true, "", {2026, 1, 1, 0, 0, 0}},
+      {"old with content", true, "some text\r\n", {2030, 6, 30, 12, 30, 44}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -589,19 +663,84 @@ TEST_F(TextFileMarkerTest, CreatesOrEmptiesAndDatesNow) {
       SetLocalMtime("job.flg", {2001, 2, 3, 4, 5, 6});
     }
     MakeErrorPending();  // cleared on the way in
-    time_t before = time(nullptr);
-    EXPECT_TRUE(CreateEmptyFile("job.flg"));
-    time_t after = time(nullptr);
+    EXPECT_TRUE(CreateEmptyFile("job.flg", PackFileTime(c.when)));
     EXPECT_TRUE(IoOk());
     EXPECT_EQ(Get("job.flg"), "");
-    EXPECT_GE(Mtime("job.flg"), before - 1);
-    EXPECT_LE(Mtime("job.flg"), after + 1);
+    ExpectSameParts(UnpackFileTime(FileDate("job.flg")), c.when);
   }
-  ClockDate today = ReadDate();
-  DateParts stamped = UnpackFileTime(FileDate("job.flg"));
-  EXPECT_EQ(stamped.year, today.year);
-  EXPECT_EQ(stamped.month, today.month);
-  EXPECT_EQ(stamped.day, today.day);
+}
+
+// What another local user may plant where a flag file or the error copy goes: nothing of it is
+// ever written, emptied, created through or opened so that the run hangs.
+class PlantedEntryTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    Put("victim", "precious");
+    SetLocalMtime("victim", {2001, 2, 3, 4, 5, 6});
+    ASSERT_EQ(symlink("victim", "link"), 0);
+    ASSERT_EQ(symlink("nowhere/else", "dangling"), 0);
+    ASSERT_EQ(symlink("absent", "dangling_here"), 0);
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    MakeDir("dir");
+  }
+
+  void ExpectVictimUntouched() {
+    EXPECT_EQ(Get("victim"), "precious");
+    ExpectSameParts(UnpackFileTime(FileDate("victim")), {2001, 2, 3, 4, 5, 6});
+    EXPECT_FALSE(Exists("absent"));
+  }
+
+  static constexpr const char* kPlanted[] = {"link", "dangling",  "dangling_here", "fifo",
+                                             "dir",  "/dev/null", "/dev/zero"};
+};
+
+TEST_F(PlantedEntryTest, WritersRefuseEveryPlantedEntry) {
+  const PackedFileTime when = PackFileTime(DateParts{2026, 12, 24, 12, 0, 0});
+  for (const char* name : kPlanted) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(EmptyFileCanBeMade(name));
+    EXPECT_FALSE(CreateEmptyFile(name, when));
+    TextFile file;
+    EXPECT_FALSE(OpenForRewrite(file, name));
+    EXPECT_FALSE(OpenForAppend(file, name));
+    EXPECT_TRUE(IoOk());
+    ExpectVictimUntouched();
+  }
+}
+
+TEST_F(PlantedEntryTest, ReadersFollowSymlinksButOpenOnlyRegularFiles) {
+  for (const char* name : {"dangling", "fifo", "dir", "/dev/null", "/dev/zero"}) {
+    SCOPED_TRACE(name);
+    TextFile file;
+    EXPECT_FALSE(OpenForReading(file, name));
+    EXPECT_TRUE(IoOk());
+  }
+  TextFile file;
+  ASSERT_TRUE(OpenForReading(file, "link"));
+  EXPECT_EQ(Str(file.ReadLine()), "precious");
+  file.Close();
+}
+
+TEST_F(TextFileMarkerTest, CanBeMadeLeavesEverythingAsItWas) {
+  Put("old.flg", "content");
+  SetLocalMtime("old.flg", {2001, 2, 3, 4, 5, 6});
+  MakeDir("ro");
+  EXPECT_TRUE(EmptyFileCanBeMade("new.flg"));
+  EXPECT_FALSE(Exists("new.flg"));
+  EXPECT_TRUE(EmptyFileCanBeMade("old.flg"));
+  EXPECT_EQ(Get("old.flg"), "content");
+  ExpectSameParts(UnpackFileTime(FileDate("old.flg")), {2001, 2, 3, 4, 5, 6});
+  EXPECT_FALSE(EmptyFileCanBeMade("nodir/new.flg"));
+  EXPECT_FALSE(Exists("nodir"));
+  if (geteuid() != 0) {  // root writes anywhere
+    ASSERT_EQ(chmod("ro", 0555), 0);
+    EXPECT_FALSE(EmptyFileCanBeMade("ro/new.flg"));
+    ASSERT_EQ(chmod("old.flg", 0444), 0);
+    EXPECT_FALSE(EmptyFileCanBeMade("old.flg"));
+    chmod("ro", 0755);
+  }
+  EXPECT_TRUE(IoOk());
 }
 
 TEST_F(TextFileMarkerTest, FailureLeavesNoErrorPending) {
@@ -609,7 +748,7 @@ TEST_F(TextFileMarkerTest, FailureLeavesNoErrorPending) {
   for (const char* name : {"nodir/job.flg", "dir"}) {
     SCOPED_TRACE(name);
     MakeErrorPending();
-    EXPECT_FALSE(CreateEmptyFile(name));
+    EXPECT_FALSE(CreateEmptyFile(name, PackFileTime(DateParts{2026, 1, 1, 0, 0, 0})));
     EXPECT_TRUE(IoOk());
   }
 }

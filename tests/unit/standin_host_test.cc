@@ -1,18 +1,26 @@
-// The host layer under both stand-ins: DOS-style names on the host, directory searches, and the
-// sharing rule between processes.
+// The host layer under both stand-ins: DOS-style names on the host, directory searches, the
+// sharing rule between processes, what becomes of symlinks, FIFOs and devices, file dates in
+// local time, and names held by one process at a time.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/standin/dos_errors.h"
+#include "platform/standin/host_clock.h"
 #include "platform/standin/host_files.h"
+#include "platform/standin/host_held_names.h"
 #include "platform/standin/host_paths.h"
 #include "standin_support.h"
 
@@ -174,6 +182,182 @@ TEST_F(HostLayerTest, ReplacingDatesTheFileNow) {
   struct stat st {};
   ASSERT_EQ(stat("old", &st), 0);
   EXPECT_GT(st.st_mtime, time(nullptr) - 60);
+}
+
+OpenRequest Request(Access access, IfExists if_exists, IfMissing if_missing) {
+  OpenRequest request;
+  request.access = access;
+  request.if_exists = if_exists;
+  request.if_missing = if_missing;
+  return request;
+}
+
+TEST_F(HostLayerTest, FifosAndDevicesOpenWithoutWaitingAndAsTheyAre) {
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  Put("file", "x");
+  std::string d = Dos(dir_) + "\\";
+  const OpenRequest read = Request(Access::kRead, IfExists::kOpen, IfMissing::kFail);
+  const OpenRequest create = Request(Access::kReadWrite, IfExists::kReplace, IfMissing::kCreate);
+  const OpenRequest write = Request(Access::kWrite, IfExists::kOpen, IfMissing::kFail);
+  struct Row {
+    std::string name;
+    OpenRequest request;
+    uint32_t error;
+    HandleKind kind;
+    bool null_device;
+  } rows[] = {
+      {d + "fifo", read, kNoError, HandleKind::kPipe, false},
+      {d + "fifo", create, kNoError, HandleKind::kPipe, false},
+      {d + "fifo", write, kAccessDenied, HandleKind::kPipe, false},  // nobody reads it
+      {"Z:\\dev\\zero", read, kNoError, HandleKind::kDevice, false},
+      {"Z:\\dev\\null", create, kNoError, HandleKind::kDevice, true},
+      {d + "file", read, kNoError, HandleKind::kDiskFile, false},
+  };
+  alarm(20);  // an open that waits on the FIFO ends the test run here
+  for (const Row& row : rows) {
+    int fd = -1;
+    Opened opened = Opened::kCreated;
+    ASSERT_EQ(OpenFile(row.name.c_str(), row.request, fd, opened), row.error) << row.name;
+    if (row.error != kNoError) continue;
+    EXPECT_EQ(opened, Opened::kExisted) << row.name;  // never replaced
+    HandleInfo info{};
+    ASSERT_EQ(QueryHandleKind(fd, info), kNoError);
+    EXPECT_EQ(info.kind, row.kind) << row.name;
+    EXPECT_EQ(info.null_device, row.null_device) << row.name;
+    CloseFile(fd);
+  }
+  alarm(0);
+  struct stat st {};
+  EXPECT_TRUE(stat("fifo", &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+TEST_F(HostLayerTest, WritersRefuseSymlinksAndReadersFollowThem) {
+  Put("target", "contents");
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "target", times, 0), 0);
+  ASSERT_EQ(symlink("target", "link"), 0);
+  ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+  std::string d = Dos(dir_) + "\\";
+  struct Row {
+    const char* name;
+    OpenRequest request;
+    uint32_t error;
+  } rows[] = {
+      {"link", Request(Access::kRead, IfExists::kOpen, IfMissing::kFail), kNoError},
+      {"link", Request(Access::kWrite, IfExists::kOpen, IfMissing::kFail), kAccessDenied},
+      {"link", Request(Access::kReadWrite, IfExists::kOpen, IfMissing::kFail), kAccessDenied},
+      {"link", Request(Access::kWrite, IfExists::kReplace, IfMissing::kCreate), kAccessDenied},
+      // Read access that would cut the file writes all the same.
+      {"link", Request(Access::kRead, IfExists::kReplace, IfMissing::kFail), kAccessDenied},
+      {"dangling", Request(Access::kWrite, IfExists::kReplace, IfMissing::kCreate), kAccessDenied},
+      {"dangling", Request(Access::kWrite, IfExists::kFail, IfMissing::kCreate), kAccessDenied},
+      {"dangling", Request(Access::kRead, IfExists::kOpen, IfMissing::kFail), kFileNotFound},
+  };
+  for (const Row& row : rows) {
+    int fd = -1;
+    Opened opened;
+    EXPECT_EQ(OpenFile((d + row.name).c_str(), row.request, fd, opened), row.error) << row.name;
+    if (fd >= 0) CloseFile(fd);
+  }
+  EXPECT_EQ(Get("target"), "contents");
+  struct stat st {};
+  ASSERT_EQ(stat("target", &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+  EXPECT_FALSE(Exists("nowhere"));
+  // Deleting a link removes the link.
+  EXPECT_EQ(DeleteFile((d + "link").c_str()), kNoError);
+  EXPECT_EQ(lstat("link", &st), -1);
+  EXPECT_EQ(Get("target"), "contents");
+}
+
+TEST_F(HostLayerTest, FileTimesAreSetFromLocalTimes) {
+  Put("file", "");
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "file", times, 0), 0);
+  int fd = open("file", O_RDWR);
+  ASSERT_GE(fd, 0);
+  // Winter and summer, so that a wrong daylight-saving rule shows in one of them.
+  for (LocalTime written :
+       {LocalTime{2023, 1, 15, 0, 10, 20, 30, 0}, LocalTime{2023, 7, 15, 0, 23, 59, 58, 0}}) {
+    ASSERT_EQ(SetFileTimes(fd, nullptr, &written), kNoError);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    LocalTime back = LocalTimeOf(st.st_mtime);
+    EXPECT_EQ(back.month, written.month);
+    EXPECT_EQ(back.day, written.day);
+    EXPECT_EQ(back.hour, written.hour);
+    EXPECT_EQ(back.minute, written.minute);
+    EXPECT_EQ(back.second, written.second);
+    EXPECT_EQ(st.st_atime, 1000000000);  // no access time asked for, none set
+  }
+  close(fd);
+}
+
+// Another process that holds the name until killed; its start waits until it does.
+pid_t HoldElsewhere(const char* name) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    uint32_t error = kNoError;
+    char held = HoldName(name, error) >= 0 ? 'y' : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char held = 0;
+  bool ok = read(ready[0], &held, 1) == 1 && held == 'y';
+  close(ready[0]);
+  close(ready[1]);
+  return ok ? pid : -1;
+}
+
+TEST_F(HostLayerTest, AHeldNameIsRefusedElsewhereAndGoesWithItsProcess) {
+  std::string unique = "standin-test-held-name-" + std::to_string(getpid());
+  const char* name = unique.c_str();
+  pid_t holder = HoldElsewhere(name);
+  ASSERT_GT(holder, 0);
+  EXPECT_TRUE(NameHeld(name));
+  uint32_t error = kNoError;
+  EXPECT_EQ(HoldName(name, error), -1);
+  EXPECT_EQ(error, kSharingViolation);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_FALSE(NameHeld(name));
+  int handle = HoldName(name, error);
+  ASSERT_GE(handle, 0);
+  ReleaseName(handle);
+  EXPECT_FALSE(NameHeld(name));
+}
+
+TEST_F(HostLayerTest, ANameBoundByAnyOtherSocketLooksHeld) {
+  std::string name = "standin-test-squatted-name-" + std::to_string(getpid());
+  int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(squatter, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  ASSERT_EQ(bind(squatter, reinterpret_cast<const sockaddr*>(&address),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+            0);
+  EXPECT_TRUE(NameHeld(name.c_str()));  // it does not listen, and is found all the same
+  uint32_t error = kNoError;
+  EXPECT_EQ(HoldName(name.c_str(), error), -1);
+  close(squatter);
+}
+
+TEST_F(HostLayerTest, LongNamesStayApartByTheirEnds) {
+  std::string a = std::string(300, 'n') + std::to_string(getpid()) + "A";
+  std::string b = std::string(300, 'n') + std::to_string(getpid()) + "B";
+  uint32_t error = kNoError;
+  int held_a = HoldName(a.c_str(), error);
+  ASSERT_GE(held_a, 0);
+  EXPECT_TRUE(NameHeld(a.c_str()));
+  EXPECT_FALSE(NameHeld(b.c_str()));
+  int held_b = HoldName(b.c_str(), error);
+  EXPECT_GE(held_b, 0);
+  ReleaseName(held_a);
+  ReleaseName(held_b);
 }
 
 }  // namespace

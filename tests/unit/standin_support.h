@@ -1,9 +1,12 @@
 // What the tests of the stand-in builds share: a temporary directory that is the current one,
-// its name as the stand-ins show it (drive Z:, backslashes), scripts for child programs, and a
-// fresh process start with chosen arguments and environment.
+// its name as the stand-ins show it (drive Z:, backslashes), scripts for child programs, a
+// fresh process start with chosen arguments and environment, a clock that reads as scripted,
+// and the cases of file access and job locks that both stand-in builds pass alike.
 #pragma once
 
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/standin/host_clock.h"
 #include "platform/standin/host_start.h"
 #include "scratch_dir.h"
 
@@ -36,10 +42,21 @@ class StandinTest : public hatchlet::ScratchDirTest {
  protected:
   void TearDown() override {
     ScratchDirTest::TearDown();
+    standin::ReplaceClock(nullptr);
     const standin::HostStart& start = saved_;
     if (restarted_) standin::RestartWith(start.argc, start.argv, start.envp);
   }
 
+  // From now on the stand-in's clock gives these readings, one a call, and then the last again.
+  static void ScriptClock(const std::vector<standin::LocalTime>& readings) {
+    clock_script() = readings;
+    clock_calls() = 0;
+    standin::ReplaceClock([] {
+      size_t i = clock_calls()++;
+      const std::vector<standin::LocalTime>& r = clock_script();
+      return r[i < r.size() ? i : r.size() - 1];
+    });
+  }
   // An executable shell script in the temporary directory; returns its DOS-style name.
   std::string Script(const std::string& name, const std::string& body) {
     Put(name, "#!/bin/sh\n" + body);
@@ -63,7 +80,169 @@ class StandinTest : public hatchlet::ScratchDirTest {
     standin::RestartWith(static_cast<int>(args_.size()), argv_.data(), envp_.data());
   }
 
+  // --- Cases that the file access and job locks of both stand-in builds pass alike -------------
+
+  // backend::OpenFile's error for the name, or 0 when it opened the file (closed again at once).
+  static int32_t OpenError(const std::string& name, hatchlet::backend::OpenMode mode) {
+    int32_t error = 0;
+    hatchlet::backend::Handle h =
+        hatchlet::backend::OpenFile(hatchlet::ShortStr(name.c_str()), mode, error);
+    if (h == hatchlet::backend::kNoHandle) return error;
+    hatchlet::backend::CloseFile(h, error);
+    return 0;
+  }
+
+  static time_t ModifiedAt(const std::string& host_name) {
+    struct stat st {};
+    return lstat(host_name.c_str(), &st) == 0 ? st.st_mtime : -1;
+  }
+
+  // Only regular files are opened, in every mode: a FIFO, a device, a device's reserved name and a
+  // directory are refused without waiting on them or making a file; writing never goes through a
+  // symlink, reading does. Run in the scratch directory.
+  void ExpectOnlyRegularFilesOpen() {
+    using namespace hatchlet::backend;  // NOLINT(build/namespaces): the modes of the table below
+    constexpr int32_t kDenied = kErrAccessDenied;
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    ASSERT_EQ(mkdir("dir", 0777), 0);
+    Put("target", "contents");
+    struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "target", old_times, 0), 0);
+    ASSERT_EQ(symlink("target", "link"), 0);
+    ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+    Put("existing", "kept");
+    struct Row {
+      const char* name;
+      OpenMode mode;
+      int32_t error;
+    } rows[] = {
+        {"fifo", kOpenRead, kDenied},
+        {"fifo", kOpenRewrite, kDenied},
+        {"fifo", kOpenAppend, kDenied},
+        {"fifo", kOpenUpdate, kDenied},
+        {"fifo", kOpenCreateNew, kDenied},
+        {"Z:\\dev\\zero", kOpenRead, kDenied},
+        {"Z:\\dev\\zero", kOpenUpdate, kDenied},
+        {"Z:\\dev\\null", kOpenRewrite, kDenied},
+        {"Z:\\dev\\null", kOpenAppend, kDenied},
+        {"NUL", kOpenRewrite, kDenied},
+        {"nul.cfg", kOpenRewrite, kDenied},
+        {"sub\\Com1", kOpenRead, kDenied},
+        {"LPT1:", kOpenCreateNew, kDenied},
+        {"con", kOpenUpdate, kDenied},
+        {"dir", kOpenRead, kDenied},
+        {"dir", kOpenRewrite, kDenied},
+        {"link", kOpenRead, 0},
+        {"link", kOpenRewrite, kDenied},
+        {"link", kOpenAppend, kDenied},
+        {"link", kOpenUpdate, kDenied},
+        {"link", kOpenCreateNew, kDenied},
+        {"dangling", kOpenRewrite, kDenied},
+        {"dangling", kOpenCreateNew, kDenied},
+        {"dangling", kOpenRead, kErrFileNotFound},
+        {"existing", kOpenCreateNew, kDenied},
+        {"existing", kOpenUpdate, 0},
+        {"missing", kOpenRead, kErrFileNotFound},
+        {"missing", kOpenAppend, kErrFileNotFound},
+        {"missing", kOpenUpdate, kErrFileNotFound},
+        {"nodir\\x", kOpenRead, kErrPathNotFound},
+        {"nodir\\x", kOpenRewrite, kErrPathNotFound},
+        {"nodir\\x", kOpenCreateNew, kErrPathNotFound},
+    };
+    alarm(20);  // an open that waits on a FIFO ends the test run here
+    for (const Row& row : rows) {
+      EXPECT_EQ(OpenError(row.name, row.mode), row.error) << row.name << " mode " << row.mode;
+    }
+    alarm(0);
+    EXPECT_EQ(Get("target"), "contents");
+    EXPECT_EQ(ModifiedAt("target"), 1000000000);
+    EXPECT_EQ(Get("existing"), "kept");
+    struct stat st {};
+    EXPECT_TRUE(lstat("fifo", &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(lstat("link", &st) == 0 && S_ISLNK(st.st_mode));
+    // Nothing was made under a device's name, nor where the dangling link points.
+    for (const char* made : {"NUL", "nul.cfg", "LPT1", "con", "nowhere", "missing"}) {
+      EXPECT_FALSE(Exists(made)) << made;
+    }
+  }
+
+  // A flag file is dated as asked, in local time, and read back the same; a test for whether it
+  // can be made leaves everything as it was.
+  void ExpectFlagFilesDatedAsAsked() {
+    using hatchlet::DateParts;
+    const DateParts dates[] = {
+        {1980, 1, 1, 0, 0, 0},  // a time of 0 is a date all the same
+        {2023, 1, 15, 10, 20, 30},
+        {2023, 7, 15, 23, 59, 58},
+        {2107, 12, 31, 23, 59, 58},
+    };
+    for (const DateParts& d : dates) {
+      hatchlet::PackedFileTime when = hatchlet::PackFileTime(d);
+      ASSERT_TRUE(hatchlet::CreateEmptyFile("job.flg", when)) << d.year;
+      EXPECT_EQ(hatchlet::FileDate("job.flg"), when) << d.year << "-" << d.month;
+      EXPECT_EQ(Get("job.flg"), "");
+    }
+    Put("target", "contents");
+    ASSERT_EQ(symlink("target", "link"), 0);
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    time_t target_date = ModifiedAt("target");
+    EXPECT_FALSE(hatchlet::CreateEmptyFile("link", hatchlet::PackFileTime({2023, 1, 1, 0, 0, 0})));
+    EXPECT_EQ(Get("target"), "contents");
+    EXPECT_EQ(ModifiedAt("target"), target_date);
+    time_t flag_date = ModifiedAt("job.flg");
+    EXPECT_TRUE(hatchlet::EmptyFileCanBeMade("job.flg"));
+    EXPECT_EQ(ModifiedAt("job.flg"), flag_date);
+    EXPECT_TRUE(hatchlet::EmptyFileCanBeMade("new.flg"));
+    EXPECT_FALSE(Exists("new.flg"));
+    EXPECT_FALSE(hatchlet::EmptyFileCanBeMade("link"));
+    EXPECT_FALSE(hatchlet::EmptyFileCanBeMade("fifo"));
+    EXPECT_FALSE(hatchlet::EmptyFileCanBeMade("nodir\\new.flg"));
+  }
+
+  // Locking a job makes, cuts and removes no file, not even one named as the old lock files were.
+  void ExpectJobLocksLeaveFilesAlone() {
+    Put("job.flg.lock", "not a lock");
+    hatchlet::ShortStr flag = hatchlet::FullPath("job.flg");
+    EXPECT_TRUE(hatchlet::LockJob(flag));
+    hatchlet::UnlockJob();
+    EXPECT_TRUE(hatchlet::LockJob(flag));
+    hatchlet::UnlockJob();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"job.flg.lock"});
+    EXPECT_EQ(Get("job.flg.lock"), "not a lock");
+  }
+
+  // The error copy lives at the root of the program's drive, or of the current one when the
+  // program's directory is not known.
+  void ExpectErrorCopyAtTheRootOfTheProgramsDrive() {
+    hatchlet::ShortStr saved = hatchlet::ProgramDir;
+    hatchlet::ShortStr path;
+    hatchlet::ProgramDir = "Y:\\BIN\\";
+    EXPECT_TRUE(hatchlet::ErrorCopyPath("run.err", path));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(path.Bytes()), path.Length()),
+              "Y:\\run.err");
+    hatchlet::ProgramDir = "";
+    EXPECT_TRUE(hatchlet::ErrorCopyPath("run.err", path));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(path.Bytes()), path.Length()), "\\run.err");
+    std::string long_name(254, 'e');
+    hatchlet::ProgramDir = "Y:\\";
+    EXPECT_FALSE(hatchlet::ErrorCopyPath(long_name.c_str(), path));  // "Y:\" and 254 bytes
+    hatchlet::ProgramDir = saved;
+  }
+
  private:
+  static size_t& clock_calls() {
+    static size_t calls = 0;
+    return calls;
+  }
+  static std::vector<standin::LocalTime>& clock_script() {
+    static std::vector<standin::LocalTime> script;
+    return script;
+  }
+
   bool restarted_ = false;
   standin::HostStart saved_{};
   std::vector<std::string> args_;

@@ -784,5 +784,62 @@ TEST(ReplaceAllTest, CutsAt255AndSaysSo) {
   }
 }
 
+// --- Expanding in full ------------------------------------------------------------------------
+
+TEST(ExpandInFullTest, JudgesOnlyTheFinalLength) {
+  const std::string f240(240, 'f');
+  const std::string many_echo = [] {
+    std::string s = "@FileName@";
+    for (int i = 0; i < 20; ++i) s += "@FileEcho@";
+    return s;
+  }();
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string filename;
+    std::string echo;
+    int limit;
+    bool fits;
+    std::string result;
+  };
+  const Case kCases[] = {
+      {"nothing to replace", "post x", "a", "E", 255, true, "post x"},
+      {"every row in order, any case", "@filename@ @FILEECHO@", "a.zip", "NEW", 255, true,
+       "a.zip NEW"},
+      {"too long in the end", "@FileName@" + std::string(20, ' '), f240, "E", 255, false, ""},
+      {"exactly the limit", "@FileName@ @FileEcho@", std::string(245, 'f'), "123456789", 255, true,
+       std::string(245, 'f') + " 123456789"},
+      // The first row makes 440 and 400 bytes; the second shrinks each 10 bytes to 1.
+      {"long on the way, 260 bytes at the end", many_echo, f240, "E", 255, false, ""},
+      {"long on the way, 220 bytes at the end", many_echo, std::string(200, 'f'), "E", 255, true,
+       std::string(200, 'f') + std::string(20, 'E')},
+      {"inserted text is searched by the later rows", "@FileName@", "x@FileEcho@y", "E", 255, true,
+       "xEy"},
+      {"a lower limit", "@FileName@", "abcdef", "E", 5, false, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const MacroReplacement rows[] = {{"@FileName@", Short(c.filename)},
+                                     {"@FileEcho@", Short(c.echo)}};
+    ShortStr s = Short(c.text);
+    EXPECT_EQ(ExpandInFull(s, rows, 2, c.limit), c.fits);
+    EXPECT_EQ(Str(s), c.fits ? c.result : c.text);  // left alone when it does not fit
+  }
+}
+
+TEST(ExpandInFullTest, MatchesReplaceAllWhereThatFits) {
+  const std::string texts[] = {"@a@@A@x@a", "cd @A@ @a@@a@", "@@a@@", ""};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    ShortStr by_rows = Short(text);
+    const MacroReplacement rows[] = {{"@a@", "<@b@>"}, {"@b@", "B"}};
+    ASSERT_TRUE(ExpandInFull(by_rows, rows, 2, 255));
+    ShortStr by_replace = Short(text);
+    ReplaceAll(by_replace, "@a@", "<@b@>", false);
+    ReplaceAll(by_replace, "@b@", "B", false);
+    EXPECT_EQ(Str(by_rows), Str(by_replace));
+  }
+}
+
 }  // namespace
 }  // namespace hatchlet
