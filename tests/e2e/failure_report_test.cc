@@ -1,7 +1,10 @@
 // Run-time failures provoked in the real program: the report on the console, the entry in the
 // error-copy file in the program's directory, and the exit code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <regex>
 #include <string>
@@ -46,10 +49,10 @@ class FailureReportTest : public testing::Test {
   }
 
   // A due job whose processor is the given shell command, run by the program's own shell.
-  void WriteJob(const std::string& runstring) {
+  void WriteJob(const std::string& runstring, const std::string& flag = "{D}a.flg") {
     box_.Write("a.cfg",
                box_.Expand(Lines({"fileecho NEWFILES", "filename {D}a.zip", "description Daily",
-                                  "runstring " + runstring, "flagname {D}a.flg", "when daily"})));
+                                  "runstring " + runstring, "flagname " + flag, "when daily"})));
   }
 
   // The screen report after the given progress lines, with an error copy that worked.
@@ -155,7 +158,9 @@ TEST_F(FailureReportTest, ErrorCopyThatCannotBeCreatedIsAWarning) {
 }
 
 TEST_F(FailureReportTest, UnwritableProgramDirectoryIsAWarning) {
-  WriteJob("kill -SEGV $PPID");
+  box_.MakeDir("open");
+  chmod(box_.HostPath("open").c_str(), 0777);  // the flag file can be made; the error copy not
+  WriteJob("kill -SEGV $PPID", "{D}open/a.flg");
   chmod(box_.HostPath("").c_str(), 0755);
   chmod(box_.HostPath("bin").c_str(), 0555);
   RunOptions options;
@@ -168,16 +173,39 @@ TEST_F(FailureReportTest, UnwritableProgramDirectoryIsAWarning) {
                                    "CRITICAL ERROR: General Protection fault.\r\n"));
 }
 
-TEST_F(FailureReportTest, FailedWritesWarnOncePerGroup) {
+TEST_F(FailureReportTest, ErrorCopyIsNeverWrittenThroughASymlink) {
   WriteJob("kill -SEGV $PPID");
-  ASSERT_EQ(symlink("/dev/full", box_.HostPath(kErrorCopy).c_str()), 0);
-  RunResult r = box_.Run({"a.cfg"});
+  box_.Write("victim", "precious");
+  for (const char* target : {"../victim", "../absent"}) {
+    SCOPED_TRACE(target);
+    std::remove(box_.HostPath(kErrorCopy).c_str());
+    ASSERT_EQ(symlink(target, box_.HostPath(kErrorCopy).c_str()), 0);
+    RunResult r = box_.Run({"a.cfg"});
+    EXPECT_EQ(r.exit_code, 216);
+    ExpectMatches(r.out, box_.Expand("<ANY>Error number 216 at <ADDR>\r\n"
+                                     "Warning: Unable to create file {P}_error!_.zq$\r\n"
+                                     "CRITICAL ERROR: General Protection fault.\r\n"));
+    EXPECT_EQ(box_.Read("victim"), "precious");
+    EXPECT_FALSE(box_.Exists("absent"));
+  }
+}
+
+TEST_F(FailureReportTest, FailedWritesWarnOncePerGroup) {
+  if (!CurrentProfile().native) GTEST_SKIP() << "the limit must apply to the program alone";
+  WriteJob("kill -SEGV $PPID");
+  // An error copy beyond the file-size limit: it opens, and every write to it fails.
+  box_.Write(kErrorCopy, std::string(4096, 'x'));
+  RunOptions options;
+  options.args = {"a.cfg"};
+  options.limits.file_size = 1024;
+  RunResult r = box_.Run(options);
   EXPECT_EQ(r.exit_code, 216);
   ExpectMatches(r.out, box_.Expand("<ANY>\rError number 216 at <ADDR>\r\n"
                                    "Warning: Unable to write into file {P}_error!_.zq$\r\n"
                                    "CRITICAL ERROR: General Protection fault.\r\n"
                                    "Warning: Unable to write into file {P}_error!_.zq$\r\n"
                                    "\r\nError info was also copied into file {P}_error!_.zq$\r\n"));
+  EXPECT_EQ(box_.Read(kErrorCopy), std::string(4096, 'x'));
 }
 
 TEST_F(FailureReportTest, OrdinaryEndsLeaveNoErrorCopy) {

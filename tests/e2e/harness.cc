@@ -261,7 +261,9 @@ RunResult Sandbox::Run(const RunOptions& options) const {
 Running Sandbox::Start(const RunOptions& options) const {
   const Profile& p = CurrentProfile();
   std::vector<std::string> argv_strings = p.launcher;
-  argv_strings.push_back((fs::path(root_) / "bin" / fs::path(p.exe).filename()).string());
+  argv_strings.push_back(options.program.empty()
+                             ? (fs::path(root_) / "bin" / fs::path(p.exe).filename()).string()
+                             : HostPath(options.program));
   for (const std::string& a : options.args) argv_strings.push_back(a);
   std::vector<char*> argv;
   for (std::string& a : argv_strings) argv.push_back(a.data());
@@ -278,7 +280,7 @@ Running Sandbox::Start(const RunOptions& options) const {
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
-    if (chdir(root_.c_str()) != 0) _exit(126);
+    if (chdir(HostPath(options.work_dir).c_str()) != 0) _exit(126);
     auto limit = [](int resource, long value) {
       if (value <= 0) return;
       struct rlimit r {};
@@ -291,6 +293,7 @@ Running Sandbox::Start(const RunOptions& options) const {
     limit(RLIMIT_DATA, options.limits.data_bytes);
     limit(RLIMIT_NOFILE, options.limits.open_files);
     limit(RLIMIT_NPROC, options.limits.processes);
+    limit(RLIMIT_FSIZE, options.limits.file_size);
     // Root ignores permissions; nobody does not. A process limit counts every process of the
     // user, so a run under one takes a user id that no other test runs as.
     uid_t user = options.limits.processes > 0 ? 65533 : 65534;
@@ -301,14 +304,17 @@ Running Sandbox::Start(const RunOptions& options) const {
     if (options.close_stdout) {
       close(STDOUT_FILENO);
     } else if (!options.stdout_file.empty()) {
-      int fd = open(options.stdout_file.c_str(), O_WRONLY);
+      int fd = open(options.stdout_file.c_str(), O_WRONLY | O_APPEND);
       if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
       close(fd);
     } else {
       dup2(pipe_fds[1], STDOUT_FILENO);
     }
     close(pipe_fds[1]);
+    if (options.nonblocking_stdout) fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
     signal(SIGPIPE, SIG_DFL);
+    for (int signo : options.ignored_signals) signal(signo, SIG_IGN);
+    for (const std::string& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -316,6 +322,13 @@ Running Sandbox::Start(const RunOptions& options) const {
   running.pid = pid;
   running.out_fd = pipe_fds[0];
   return running;
+}
+
+bool Sandbox::StillRunning(const Running& running) {
+  siginfo_t info{};
+  return running.pid > 0 &&
+         waitid(P_PID, static_cast<id_t>(running.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
 }
 
 RunResult Sandbox::Wait(Running& running) {

@@ -35,16 +35,22 @@ struct Limits {
   long data_bytes = 0;           // RLIMIT_DATA (heap and private mappings), 0 to keep
   long open_files = 0;           // RLIMIT_NOFILE, 0 to keep
   long processes = 0;            // RLIMIT_NPROC, 0 to keep (root ignores it)
+  long file_size = 0;            // RLIMIT_FSIZE, 0 to keep
 };
 
 struct RunOptions {
   std::vector<std::string> args;
   Limits limits;
-  bool close_stdout = false;       // start with standard output closed
-  std::string stdout_file;         // send standard output to this file instead of the pipe
-  int read_delay_ms = 0;           // let the output pipe fill up before reading it
-  bool unprivileged = false;       // when run by root, run the program as nobody instead
-  int read_bytes_then_close = -1;  // read this many bytes of output, then close the pipe
+  bool close_stdout = false;         // start with standard output closed
+  std::string stdout_file;           // send standard output to this file instead of the pipe
+  int read_delay_ms = 0;             // let the output pipe fill up before reading it
+  bool unprivileged = false;         // when run by root, run the program as nobody instead
+  int read_bytes_then_close = -1;    // read this many bytes of output, then close the pipe
+  std::vector<std::string> env;      // VAR=VALUE entries added to the program's environment
+  std::vector<int> ignored_signals;  // ignored when the program starts, as nohup leaves SIGHUP
+  bool nonblocking_stdout = false;   // the program's standard output has O_NONBLOCK set
+  std::string work_dir;              // the current directory, relative to the sandbox
+  std::string program;               // the program's path relative to the sandbox, if not bin/
 };
 
 struct RunResult {
@@ -101,6 +107,8 @@ class Sandbox {
   // Starts it in a process group of its own, for runs that overlap; Wait collects it.
   Running Start(const RunOptions& options) const;
   static RunResult Wait(Running& running);
+  // True while the started program has not ended; it is not collected.
+  static bool StillRunning(const Running& running);
 
   // Replaces {D} (sandbox path as the program sees it, trailing separator), {DU} (the same,
   // upper-cased: diagnostics show it so), {P} (the program directory), {S} (separator),

@@ -5,103 +5,100 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <filesystem>
 #include <random>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
+#include "host_runs.h"
 
 namespace e2e {
 namespace {
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
+using ReliabilityTest = HostRunTest;
+
+// Every entry below the sandbox, with the directories that hold them.
+std::set<std::string> Entries(const Sandbox& box) {
+  std::set<std::string> entries;
+  std::error_code ec;
+  std::string root = box.HostPath("");
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::end(it); it.increment(ec)) {
+    entries.insert(it->path().string().substr(root.size()));
+  }
+  return entries;
 }
-
-class ReliabilityTest : public testing::Test {
- protected:
-  void SetUp() override {
-    if (CurrentProfile().name != "host") GTEST_SKIP() << "process control is the host's";
-  }
-
-  // A due job whose processor is the shell script `body`, which gets the job's file name.
-  void WriteJob(const std::string& config, const std::string& flag, const std::string& body) {
-    box_.Write("proc.sh", "echo \"$1\" >> '" + box_.HostPath("proc.log") + "'\n" + body);
-    box_.Write(config, Lines({"fileecho NEWFILES", "filename " + box_.HostPath("a.zip"),
-                              "description Daily",
-                              "runstring sh " + box_.HostPath("proc.sh") + " @FileName@",
-                              "flagname " + box_.HostPath(flag), "when daily"}));
-  }
-
-  void AwaitFile(const std::string& relative) {
-    for (int i = 0; i < 1000 && !box_.Exists(relative); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(box_.Exists(relative)) << relative;
-  }
-
-  int ProcessorRuns() { return Count(box_.Read("proc.log"), "\n"); }
-
-  Sandbox box_;
-};
 
 TEST_F(ReliabilityTest, RunsStartedAtOnceSendTheJobOnce) {
   constexpr int kRuns = 16;
   WriteJob("a.cfg", "a.flg", "sleep 1\n");
+  // A file of the name the job locks used to take: nobody's business but its owner's.
+  box_.Write("a.flg.lock", "kept");
+  std::set<std::string> before = Entries(box_);
   std::vector<Running> runs;
   for (int i = 0; i < kRuns; ++i) runs.push_back(box_.Start({.args = {"a.cfg"}}));
-  int sent = 0, already = 0;
+  int sent = 0, already = 0, elsewhere = 0;
   for (Running& run : runs) {
     RunResult r = Sandbox::Wait(run);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     sent += Count(r.out, "done!");
     already += Count(r.out, "  a.zip had been already sent today\r\n");
+    elsewhere += Count(r.out, "  a.zip is being sent by another run\r\n\r\n");
   }
   EXPECT_EQ(sent, 1);
-  EXPECT_EQ(already, kRuns - 1);
+  EXPECT_EQ(already + elsewhere, kRuns - 1);
   EXPECT_EQ(ProcessorRuns(), 1);
   EXPECT_TRUE(box_.DatedToday("a.flg"));
-  EXPECT_FALSE(box_.Exists("a.flg.lock"));
+  EXPECT_EQ(box_.Read("a.flg.lock"), "kept");
+  // Nothing is left behind but the flag file and what the processor wrote.
+  std::set<std::string> after = Entries(box_);
+  after.erase("a.flg");
+  after.erase("proc.log");
+  EXPECT_EQ(after, before);
 }
 
-TEST_F(ReliabilityTest, RunKilledInsideTheProcessorLeavesTheNextFreeToSend) {
-  WriteJob("a.cfg", "a.flg", "[ -e " + box_.HostPath("slow") + " ] && sleep 60\nexit 0\n");
-  box_.Write("slow", "");
-  Running first = box_.Start({.args = {"a.cfg"}});
-  AwaitFile("proc.log");
-  kill(-first.pid, SIGKILL);  // the run and its processor
-  RunResult killed = Sandbox::Wait(first);
-  EXPECT_EQ(killed.signal, SIGKILL);
-  EXPECT_FALSE(box_.Exists("a.flg"));
-
-  std::remove(box_.HostPath("slow").c_str());
-  RunResult next = box_.Run({"a.cfg"});
-  EXPECT_EQ(next.exit_code, 0) << next.out;
-  EXPECT_EQ(Count(next.out, "done!"), 1);
-  EXPECT_EQ(ProcessorRuns(), 2);
-  EXPECT_TRUE(box_.DatedToday("a.flg"));
-}
-
-TEST_F(ReliabilityTest, WaitingRunSendsWhenTheFirstRunsProcessorFailed) {
+TEST_F(ReliabilityTest, JobHeldByAnotherRunIsSkippedWithoutWaiting) {
   // The first call fails after a while; any later call succeeds.
   std::string started = box_.HostPath("started");
   WriteJob("a.cfg", "a.flg",
-           "[ -e " + started + " ] && exit 0\ntouch " + started + "\nsleep 1\nexit 1\n");
+           "[ -e " + started + " ] && exit 0\ntouch " + started + "\nsleep 5\nexit 1\n");
+  box_.Write("b.cfg", Lines({"fileecho E", "filename b.zip", "description d", "runstring true",
+                             "flagname " + box_.HostPath("b.flg"), "when daily"}));
   Running first = box_.Start({.args = {"a.cfg"}});
   AwaitFile("started");
-  Running second = box_.Start({.args = {"a.cfg"}});
+  RunResult skipped = box_.Run({"a.cfg", "b.cfg"});
+  EXPECT_TRUE(Sandbox::StillRunning(first)) << "the run waited for the one holding the job";
+  EXPECT_EQ(skipped.exit_code, 0) << skipped.out;
+  EXPECT_EQ(Count(skipped.out,
+                  "  parsing config a.cfg\r\n  a.zip is being sent by another run"
+                  "\r\n\r\n  parsing config b.cfg\r\n"),
+            1)
+      << skipped.out;
+  EXPECT_TRUE(box_.DatedToday("b.flg"));  // the later config was handled meanwhile
   RunResult failed = Sandbox::Wait(first);
-  RunResult sent = Sandbox::Wait(second);
   EXPECT_EQ(failed.exit_code, 255);
-  EXPECT_EQ(Count(failed.out, "Fatal: fileecho processor returned non-zero exitcode"), 1);
-  EXPECT_EQ(sent.exit_code, 0) << sent.out;
-  EXPECT_EQ(Count(sent.out, "done!"), 1);
+  // Once the holder is gone, with its processor failed, the job is free again.
+  RunResult sent = box_.Run({"a.cfg"});
+  EXPECT_EQ(Count(sent.out, "done!"), 1) << sent.out;
   EXPECT_EQ(ProcessorRuns(), 2);
   EXPECT_TRUE(box_.DatedToday("a.flg"));
+}
+
+TEST_F(ReliabilityTest, JobDoneTodayTakesNoLock) {
+  // The holder of the job's lock never gets to see the second run: that run only tests the date.
+  WriteJob("a.cfg", "a.flg", "sleep 5\n");
+  Running first = box_.Start({.args = {"a.cfg"}});
+  AwaitFile("proc.log");
+  box_.Write("b.cfg", box_.Read("a.cfg"));
+  // Another config naming the same flag file, dated today by hand meanwhile.
+  box_.Write("a.flg", "");
+  RunResult r = box_.Run({"b.cfg"});
+  EXPECT_EQ(Count(r.out, "  a.zip had been already sent today\r\n"), 1) << r.out;
+  EXPECT_TRUE(Sandbox::StillRunning(first)) << "the run waited for the one holding the job";
+  kill(-first.pid, SIGTERM);
+  Sandbox::Wait(first);
 }
 
 TEST_F(ReliabilityTest, TwoConfigsNamingOneFlagFileDoNotDeadlock) {
@@ -172,20 +169,40 @@ TEST_F(ReliabilityTest, FailingProcessorUnderOutputTroubleLeavesNoFlag) {
   EXPECT_FALSE(box_.Exists("a.flg"));
 }
 
-TEST_F(ReliabilityTest, ReadOnlyFlagDirectoryIsTheCreateWarningAndNothingElse) {
-  box_.MakeDir("flags");
-  WriteJob("a.cfg", "flags/a.flg", "exit 0\n");
-  box_.Write("proc.log", "");  // the processor runs as nobody too
-  chmod(box_.HostPath("proc.log").c_str(), 0666);
-  chmod(box_.HostPath("flags").c_str(), 0555);
-  RunResult r = box_.Run({.args = {"a.cfg"}, .unprivileged = true});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(Count(r.out, "Warning: Unable to create file " + box_.HostPath("flags/a.flg") + "\r\n"),
-            1)
-      << r.out;
-  EXPECT_EQ(Count(r.out, "Warning"), 1) << r.out;
-  EXPECT_EQ(Count(r.out, "done!\r\n\r\n[memory leak = 0]\r\n"), 1) << r.out;
-  EXPECT_EQ(ProcessorRuns(), 1);
+TEST_F(ReliabilityTest, FlagFileThatCannotBeMadeSendsNothing) {
+  struct Row {
+    const char* name;
+    const char* flag;
+    bool unprivileged;
+  };
+  const Row rows[] = {
+      {"read-only flag directory", "flags/a.flg", true},
+      {"read-only flag file", "flags/ro.flg", true},
+      {"missing flag directory", "nodir/a.flg", false},
+      {"bare flag name in a read-only program directory", "", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Sandbox box;
+    box.MakeDir("flags");
+    box.Write("flags/ro.flg", "");
+    box.SetAgeDays("flags/ro.flg", 1);
+    chmod(box.HostPath("flags/ro.flg").c_str(), 0444);
+    chmod(box.HostPath("flags").c_str(), 0555);
+    chmod(box.HostPath("bin").c_str(), 0555);
+    box.Write("proc.log", "");  // the processor would run as nobody too
+    chmod(box.HostPath("proc.log").c_str(), 0666);
+    std::string flag = *row.flag != '\0' ? box.HostPath(row.flag) : "a.flg";
+    box.Write("a.cfg", Lines({"fileecho NEWFILES", "filename a.zip", "description Daily",
+                              "runstring echo sent >> " + box.HostPath("proc.log"),
+                              "flagname " + flag, "when daily"}));
+    RunResult r = box.Run({.args = {"a.cfg"}, .unprivileged = row.unprivileged});
+    std::string shown = *row.flag != '\0' ? flag : box.ProgramDir() + "a.flg";
+    EXPECT_EQ(r.exit_code, 255) << r.out;
+    EXPECT_EQ(r.out, box.Expand(Lines({"{BANNER}", "  parsing config a.cfg",
+                                       "Fatal: Unable to create file " + shown, ""})));
+    EXPECT_EQ(box.Read("proc.log"), "");
+  }
 }
 
 // Whatever the config holds, the run ends in an orderly way: no signal, no run-time failure.

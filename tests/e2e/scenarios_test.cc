@@ -3,7 +3,9 @@
 // and what the processor was asked to do. The same rows run against every build through its
 // profile; a row that only one build can show names that build.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -23,12 +25,18 @@ struct Scenario {
   std::string out;
   int exit_code = 0;
   std::vector<std::pair<std::string, Flag>> after;
-  std::string log;  // what the processor recorded; "" when it must not have run
+  std::string log;          // what the processor recorded; "" when it must not have run
+  bool ignore_log = false;  // the processor ran, but what it recorded tells nothing
   int processor_exit = 0;
   std::string processor_extra;  // more lines for the processor, in its own script language
   std::string only;             // a profile name, or "" for every build
+  std::string except;           // a profile name that does not run the row
+  std::string work_dir;         // where the program runs, relative to the sandbox
+  // Makes work_dir long enough that the program sees it as a path of this many bytes.
+  int work_dir_length = 0;
   Limits limits;
   bool unprivileged = false;
+  std::vector<std::string> open_to_all;  // made writable by every user
 };
 
 // A config file: lines ended by CR LF.
@@ -322,7 +330,8 @@ std::vector<Scenario> Scenarios() {
        .after = {{"a.flg", Flag::kAbsent}},
        .only = "host",
        .limits = {.processes = 1},  // no room for a child process
-       .unprivileged = true});
+       .unprivileged = true,
+       .open_to_all = {""}});  // where the flag file goes
   add({.name = "macros_in_any_case_and_name_only",
        .files = {{"a.cfg",
                   Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
@@ -362,6 +371,16 @@ std::vector<Scenario> Scenarios() {
        .out = Out({Done("a"), NotDue("b"), {kLeak}}),
        .after = {{"b.flg", Flag::kAbsent}},
        .log = Log("a")});
+  add({.name = "config_without_when_after_a_job_already_sent_today_is_not_due",
+       .files = {{"a.cfg", Job("a", "daily")},
+                 {"a.flg", ""},
+                 {"b.cfg", Cfg({"filename {D}files{S}b.zip", "flagname {D}b.flg"})}},
+       .aged = {{"a.flg", 0}},
+       .args = {"a.cfg", "b.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""},
+                   NotDue("b"),
+                   {kLeak}}),
+       .after = {{"b.flg", Flag::kAbsent}}});
   add({.name = "last_when_line_counts",
        .files = {{"a.cfg", Job("a", "daily") + "when weekly {OTHER_WD}\r\n"}},
        .args = {"a.cfg"},
@@ -465,7 +484,97 @@ std::vector<Scenario> Scenarios() {
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg",
                     "Fatal: {DU}A.CFG(1): wrong value of keyword \"When\"", ""}}),
-       .exit_code = 255});
+       .exit_code = 255,
+       .except = "host"});
+  // The host reads files as a Linux editor writes them.
+  add({.name = "host_lf_only_config_reads_as_written",
+       .files = {{"a.cfg",
+                  "fileecho NEWFILES\nfilename {D}files{S}a.zip\ndescription Daily\n"
+                  "runstring {PROC} @FileName@ @FileEcho@ @Description@\n"
+                  "flagname {D}a.flg\nwhen daily\n"}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a"),
+       .only = "host"});
+  // Read as one line where LF is no line end, the second config names no "when" and is not
+  // due; it never runs the first job again under a flag name that cannot be made.
+  for (const char* profile : {"host", ""}) {
+    bool host = *profile != '\0';
+    add({.name = std::string("lf_config_after_a_sent_job_never_sends_that_job_again") +
+                 (host ? "_host" : ""),
+         .files = {{"a.cfg", Job("a", "daily")},
+                   {"a.flg", ""},
+                   {"b.cfg", "flagname {D}b.flg\nfilename {D}files{S}b.zip\nwhen daily\n"}},
+         .aged = {{"a.flg", 0}},
+         .args = {"a.cfg", "b.cfg"},
+         .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""},
+                     host ? Done("b") : NotDue("b"),
+                     {kLeak}}),
+         .after = {{"b.flg", host ? Flag::kToday : Flag::kAbsent}},
+         .log = host ? Log("b") : "",
+         .only = host ? "host" : "",
+         .except = host ? "" : "host"});
+  }
+  {
+    // One unknown keyword per line; line 2 ends in a lone LF.
+    const std::string noise = "colour 1\r\ncolour 2\ncolour 3\rcolour 4\r\n";
+    add({.name = "line_numbers_count_each_line_end_once_host",
+         .files = {{"a.cfg", noise + Job("a", "monthly 0")}},
+         .args = {"a.cfg"},
+         .out = Out(
+             {{"  parsing config a.cfg", "Warning: {DU}A.CFG(1): unknown keyword - COLOUR",
+               "Warning: {DU}A.CFG(2): unknown keyword - COLOUR",
+               "Warning: {DU}A.CFG(3): unknown keyword - COLOUR",
+               "Warning: {DU}A.CFG(4): unknown keyword - COLOUR", "  nothing to send today", ""},
+              {kLeak}}),
+         .only = "host"});
+    add({.name = "line_numbers_count_each_line_end_once",
+         .files = {{"a.cfg", noise + Job("a", "monthly 0")}},
+         .args = {"a.cfg"},
+         .out = Out(
+             {{"  parsing config a.cfg", "Warning: {DU}A.CFG(1): unknown keyword - COLOUR",
+               "Warning: {DU}A.CFG(2): unknown keyword - COLOUR",
+               "Warning: {DU}A.CFG(3): unknown keyword - COLOUR", "  nothing to send today", ""},
+              {kLeak}}),
+         .except = "host"});
+  }
+  {
+    // A runstring line of 300 bytes that ran cut short, with the flag made.
+    std::string long_tail = " --file @FileName@ " + std::string(280, '-');
+    add({.name = "known_keyword_longer_than_a_line_stops_the_run",
+         .files = {{"a.cfg",
+                    Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                         "runstring {PROC}" + long_tail, "flagname {D}a.flg", "when daily"})}},
+         .args = {"a.cfg"},
+         .out = Out({{"  parsing config a.cfg",
+                      "Fatal: {DU}A.CFG(4): value of keyword \"Runstring\" is too long", ""}}),
+         .exit_code = 255,
+         .after = {{"a.flg", Flag::kAbsent}}});
+    add({.name = "include_longer_than_a_line_stops_the_run",
+         .files = {{"a.cfg", Cfg({"include " + std::string(300, 'i'), "when daily"})}},
+         .args = {"a.cfg"},
+         .out = Out({{"  parsing config a.cfg",
+                      "Fatal: {DU}A.CFG(1): value of keyword \"Include\" is too long", ""}}),
+         .exit_code = 255});
+    add({.name = "comment_and_blanks_past_the_line_limit_are_harmless",
+         .files = {{"a.cfg",
+                    Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                         "runstring {PROC} @FileName@ @FileEcho@ @Description@" +
+                             std::string(300, ' ') + "; a comment",
+                         "flagname {D}a.flg" + std::string(250, '\t'),
+                         "when daily ;" + std::string(300, 'c')})}},
+         .args = {"a.cfg"},
+         .out = Out({Done("a"), {kLeak}}),
+         .after = {{"a.flg", Flag::kToday}},
+         .log = Log("a")});
+    add({.name = "unknown_keyword_longer_than_a_line_keeps_its_warning",
+         .files = {{"a.cfg", Cfg({"colour " + std::string(300, 'r')}) + Job("a", "monthly 0")}},
+         .args = {"a.cfg"},
+         .out = Out({{"  parsing config a.cfg", "Warning: {DU}A.CFG(1): unknown keyword - COLOUR",
+                      "  nothing to send today", ""},
+                     {kLeak}})});
+  }
 
   // --- Faults mended in every build ---------------------------------------------------------
   add({.name = "runstring_too_long_after_expansion_never_runs",
@@ -484,18 +593,116 @@ std::vector<Scenario> Scenarios() {
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg", "Fatal: flagname is too long", ""}}),
        .exit_code = 255});
-  add({.name = "flag_that_cannot_be_created_is_a_warning",
+  add({.name = "flag_that_cannot_be_created_stops_the_run_before_the_processor",
        .files = {{"a.cfg",
                   Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
                        "runstring {PROC} @FileName@ @FileEcho@ @Description@",
-                       "flagname {D}nodir{S}a.flg", "when daily"})}},
+                       "flagname {D}nodir{S}a.flg", "when daily"})},
+                 {"b.cfg", Job("b", "daily")}},
+       .args = {"a.cfg", "b.cfg"},
+       .out =
+           Out({{"  parsing config a.cfg", "Fatal: Unable to create file {D}nodir{S}a.flg", ""}}),
+       .exit_code = 255,
+       .after = {{"nodir/a.flg", Flag::kAbsent}, {"b.flg", Flag::kAbsent}}});
+  add({.name = "flag_that_is_a_directory_stops_the_run_before_the_processor",
+       .files = {{"a.cfg", Job("a", "daily")}, {"a.flg/keep", ""}},
+       .aged = {{"a.flg", 1}},
        .args = {"a.cfg"},
-       .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
-                    "\r  creating flag {D}nodir{S}a.flg",
-                    "Warning: Unable to create file {D}nodir{S}a.flg", "done!", ""},
+       .out = Out({{"  parsing config a.cfg", "Fatal: Unable to create file {D}a.flg", ""}}),
+       .exit_code = 255});
+  add({.name = "flag_on_a_device_is_never_written",
+       .files = {{"a.cfg",
+                  Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                       "runstring {PROC} @FileName@", "flagname NUL", "when daily"})}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "Fatal: Unable to create file {P}NUL", ""}}),
+       .exit_code = 255,
+       .except = "host"});
+  add({.name = "config_on_a_device_is_a_file_that_cannot_be_read",
+       .args = {"/dev/zero"},
+       .out =
+           Out({{"  parsing config /dev/zero", "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255,
+       .only = "host"});
+  add({.name = "config_on_a_device_is_a_file_that_cannot_be_read_nul",
+       .args = {"NUL"},
+       .out = Out({{"  parsing config NUL", "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255,
+       .except = "host"});
+  add({.name = "flag_named_like_another_jobs_old_lock_file_is_its_own_flag",
+       .files = {{"a.cfg", Job("a", "daily")},
+                 {"b.cfg",
+                  Cfg({"filename {D}files{S}b.zip", "flagname {D}a.flg.lock", "when daily"})}},
+       .args = {"a.cfg", "b.cfg", "a.cfg", "b.cfg"},
+       .out = Out({Done("a"),
+                   {"  parsing config b.cfg", "  sending file {D}files{S}b.zip",
+                    "\r  creating flag {D}a.flg.lock", "done!", ""},
+                   {"  parsing config a.cfg", "  a.zip had been already sent today", ""},
+                   {"  parsing config b.cfg", "  b.zip had been already sent today", ""},
                    {kLeak}}),
-       .after = {{"nodir/a.flg", Flag::kAbsent}},
-       .log = Log("a")});
+       .after = {{"a.flg", Flag::kTodayEmpty}, {"a.flg.lock", Flag::kTodayEmpty}},
+       .log = Log("a") + Log("a")});
+  {
+    // A command that fits in the end, though the first macro alone makes it longer than a line:
+    // each of the 18 @FileEcho@ shrinks to one byte.
+    std::string echoes;
+    for (int i = 0; i < 18; ++i) echoes += "@FileEcho@";
+    const std::string f87(87, 'f');
+    add({.name = "runstring_is_judged_after_every_macro_is_expanded",
+         .files = {{"a.cfg", Cfg({"fileecho E", "filename " + f87, "description Daily",
+                                  "runstring {PROC} @FileName@ " + echoes, "flagname {D}a.flg",
+                                  "when daily"})}},
+         .args = {"a.cfg"},
+         .out = Out({{"  parsing config a.cfg", "  sending file " + f87,
+                      "\r  creating flag {D}a.flg", "done!", ""},
+                     {kLeak}}),
+         .after = {{"a.flg", Flag::kToday}},
+         .log = f87 + " " + std::string(18, 'E') + "\n"});
+  }
+  // Bytes reach the processor and the file system as written, in no other code page's reading.
+  const Scenario unconverted = {
+      .name = "bytes_are_never_converted",
+      .files = {{"a.cfg",
+                 Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description \xE4\xA0\x8F",
+                      "runstring {PROC} @Description@", "flagname {D}\xE4.flg", "when daily"})}},
+      .args = {"a.cfg"},
+      .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}a.zip",
+                   "\r  creating flag {D}\xE4.flg", "done!", ""},
+                  {kLeak}}),
+      .after = {{"\xE4.flg", Flag::kToday}},
+      .log = "\xE4\xA0\x8F\n",
+      .except = "w32"};
+  add(unconverted);
+  // Under wine the host's name of a file is the UTF-8 of its Windows name, which the program
+  // spells in the OEM code page: 437 under the profile's locale, where byte E4 is a sigma (the
+  // ANSI code page 1252 would read it as an a with diaeresis). Wine's cmd writes its redirected
+  // output in the ANSI code page, so the processor's log cannot tell.
+  Scenario w32_unconverted = unconverted;
+  w32_unconverted.name = "bytes_are_never_converted_w32";
+  w32_unconverted.after = {{"\xCE\xA3.flg", Flag::kToday}, {"\xC3\xA4.flg", Flag::kAbsent}};
+  w32_unconverted.log = "";
+  w32_unconverted.ignore_log = true;
+  w32_unconverted.only = "w32";
+  w32_unconverted.except = "";
+  add(w32_unconverted);
+  // A current directory of 240 bytes: only names of up to 14 bytes fit beside it.
+  add({.name = "config_whose_full_path_does_not_fit_is_never_read",
+       .files = {{"{W}abcdefghijklmn", Job("a", "daily")}},
+       .args = {"abcdefghijklmnop.cfg"},
+       .out = Out({{"  parsing config abcdefghijklmnop.cfg",
+                    "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kAbsent}},
+       .work_dir_length = 240});
+  add({.name = "flag_whose_full_path_does_not_fit_is_never_used",
+       .files = {{"{W}j.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip",
+                                   "description Daily", "runstring {PROC} @FileName@",
+                                   "flagname flags{S}abcdefghij.flg", "when daily"})},
+                 {"{W}flags/keep", ""}},
+       .args = {"j.cfg"},
+       .out = Out({{"  parsing config j.cfg", "Fatal: flagname is too long", ""}}),
+       .exit_code = 255,
+       .work_dir_length = 240});
 
   for (Scenario& s : ScheduleRows()) add(s);
   for (Scenario& s : MissingKeywordRows()) add(s);
@@ -508,13 +715,34 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 class ScenarioTest : public testing::TestWithParam<Scenario> {};
 
+// A directory below the sandbox whose full path, as the program sees it, has that many bytes.
+std::string LongWorkDir(const Sandbox& box, int length) {
+  std::string dir;
+  while (static_cast<int>(box.ProgramPath(dir).size()) < length) {
+    int missing = length - static_cast<int>(box.ProgramPath(dir).size());
+    int part = std::min(missing - (dir.empty() ? 0 : 1), 60);
+    if (part < 1) part = 1;
+    dir += (dir.empty() ? "" : "/") + std::string(static_cast<size_t>(part), 'w');
+  }
+  return dir;
+}
+
 TEST_P(ScenarioTest, Run) {
   const Scenario& s = GetParam();
   if (!s.only.empty() && s.only != CurrentProfile().name) GTEST_SKIP() << "only " << s.only;
+  if (!s.except.empty() && s.except == CurrentProfile().name) GTEST_SKIP() << "not " << s.except;
   if (s.limits.processes != 0 && !CurrentProfile().native) GTEST_SKIP() << "needs the bare program";
   Sandbox box;
   box.SetProcessorCall(box.WriteProcessor(s.processor_exit, s.processor_extra));
-  for (const auto& [path, bytes] : s.files) box.Write(path, box.Expand(bytes));
+  std::string work_dir = s.work_dir;
+  if (s.work_dir_length > 0) work_dir = LongWorkDir(box, s.work_dir_length);
+  if (!work_dir.empty()) box.MakeDir(work_dir);
+  for (const auto& [path, bytes] : s.files) {
+    std::string where = path;
+    if (where.rfind("{W}", 0) == 0) where = work_dir + "/" + where.substr(3);
+    box.Write(where, box.Expand(bytes));
+  }
+  for (const std::string& path : s.open_to_all) chmod(box.HostPath(path).c_str(), 0777);
   for (const auto& [path, days] : s.aged) {
     if (!box.Exists(path)) box.Write(path, "");
     box.SetAgeDays(path, days);
@@ -526,6 +754,7 @@ TEST_P(ScenarioTest, Run) {
   options.args = args;
   options.limits = s.limits;
   options.unprivileged = s.unprivileged;
+  options.work_dir = work_dir;
   RunResult r = box.Run(options);
 
   EXPECT_EQ(r.out, box.Expand(s.out));
@@ -547,7 +776,9 @@ TEST_P(ScenarioTest, Run) {
         break;
     }
   }
-  if (s.log.empty()) {
+  if (s.ignore_log) {
+    // nothing to compare
+  } else if (s.log.empty()) {
     EXPECT_FALSE(box.Exists("proc.log")) << "the processor ran: " << box.Read("proc.log");
   } else {
     EXPECT_EQ(box.ProcessorLog(), box.Expand(s.log));
