@@ -64,7 +64,8 @@ void ExpandMacros() {
 void RunProcessor() {
   ConsoleWriteLine(ShortStr("  sending file ") + Job.filename);
   ConsoleWrite("\r");
-  RunCommandInterpreter(Job.runstring);
+  RunCommandInterpreter(Job.runstring, {Job.fileecho, Job.filename, NamePart(Job.filename),
+                                        Job.description, Job.flagname});
   if (StopRequested()) {
     // The processor was passed the request; if it finished its work all the same, it is done.
     if (ChildExitCode() == 0) FinishJob();

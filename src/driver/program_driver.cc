@@ -41,7 +41,12 @@ void CheckCommandLine() {
   ConsoleWriteLine(ShortStr("Hatchlet [") + BuildTag() + "] v" + HATCHLET_VERSION +
                    ".stillwater started:");
   if (ArgumentCount() == 0) ShowUsage();
-  if (FindText("?", Argument(1)) != 0) ShowUsage();
+  ShortStr first = Argument(1);
+  if (TakesOptions()) {
+    if (first == "--help" || first == "-h") ShowUsage();
+    if (first == "--version" || first == "-V") StopProgram(0);  // the banner says it
+  }
+  if (FindText("?", first) != 0) ShowUsage();
 }
 
 void ShowUsage() {

@@ -27,6 +27,9 @@ void StartRunTime(int argc, char** argv, FailureHandler on_failure);
 
 // The tag of this build in the banner ("LNX", "W32", ...).
 ShortStr BuildTag();
+// True in the build that takes --help, -h, --version and -V as its first argument; the others
+// take every argument for a config file.
+bool TakesOptions();
 // The width of this build's integers, 16 or 32: TextToInt yields the low bits of the value it
 // parses, read as signed, and WeekdayOf tests them read as unsigned.
 int IntegerBits();
@@ -201,9 +204,21 @@ void UnlockJob();
 
 // The longest command the build's interpreter receives whole.
 int MaxCommandLength();
+// The job's values. The host build also hands them to the processor in its environment, as
+// HATCHLET_FILEECHO, HATCHLET_FILENAME, HATCHLET_FILENAMEONLY, HATCHLET_DESCRIPTION and
+// HATCHLET_FLAGNAME, so that a runstring can quote them where a macro would hand them to the
+// shell raw; a value that holds a NUL byte, which the environment cannot carry whole, keeps the
+// processor from starting.
+struct ProcessorValues {
+  ShortStr fileecho;
+  ShortStr filename;
+  ShortStr filename_only;
+  ShortStr description;
+  ShortStr flagname;
+};
 // Runs the command through the build's command interpreter with its standard output discarded,
 // and waits for it to end. A stop request that came before it starts keeps it from starting.
-void RunCommandInterpreter(const ShortStr& command);
+void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job = {});
 // The exit code of the last child; non-zero when it failed, ended abnormally or never started.
 int32_t ChildExitCode();
 // 0, or the system's error number from the last file search or program start.

@@ -238,6 +238,26 @@ std::vector<Scenario> Scenarios() {
        .args = {"-?", "missing.cfg", "a.cfg"},
        .out = Lines({"{BANNER}", kUsage, ""}),
        .exit_code = 254});
+  for (const char* option : {"--help", "-h"}) {
+    add({.name = std::string("host_option_") + (option[1] == '-' ? "long" : "short") + "_help",
+         .args = {option, "a.cfg"},
+         .out = Lines({"{BANNER}", kUsage, ""}),
+         .exit_code = 254,
+         .only = "host"});
+  }
+  for (const char* option : {"--version", "-V"}) {
+    add({.name = std::string("host_option_") + (option[1] == '-' ? "long" : "short") + "_version",
+         .args = {option, "a.cfg"},
+         .out = Lines({"{BANNER}"}),
+         .only = "host"});
+  }
+  // The other builds take every argument for a config file, as their users' scripts expect.
+  add({.name = "options_are_config_names_outside_the_host",
+       .args = {"--version"},
+       .out =
+           Out({{"  parsing config --version", "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255,
+       .except = "host"});
   add({.name = "question_mark_in_a_later_argument_is_a_file_name",
        .files = {{"a.cfg", Job("a", "weekly {OTHER_WD}")}},
        .args = {"a.cfg", "b?.cfg"},
@@ -342,6 +362,19 @@ std::vector<Scenario> Scenarios() {
        .out = Out({Done("a"), {kLeak}}),
        .after = {{"a.flg", Flag::kToday}},
        .log = "{D}files{S}a.zip {D}files{S}a.zip a.zip NEWFILES Daily\n"});
+  // A runstring that quotes the job's values from the environment hands them over as they are,
+  // where a macro would give them to the shell raw.
+  add({.name = "host_job_values_in_the_processors_environment",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip",
+                                "description \"a & b $(touch {D}pwned) 'q'\"",
+                                "runstring {PROC} \"$HATCHLET_DESCRIPTION\" $HATCHLET_FILENAMEONLY "
+                                "$HATCHLET_FILEECHO $HATCHLET_FILENAME $HATCHLET_FLAGNAME",
+                                "flagname {D}a.flg", "when daily"})}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}, {"pwned", Flag::kAbsent}},
+       .log = "a & b $(touch {D}pwned) 'q' a.zip NEWFILES {D}files{S}a.zip {D}a.flg\n",
+       .only = "host"});
   add({.name = "quoted_values_lose_their_quotes",
        .files = {{"a.cfg", Cfg({"fileecho \"NEWFILES\"", "filename \"{D}files{S}a.zip\"",
                                 "description \"Daily\"",

@@ -1,11 +1,13 @@
-// What this build is: 16-bit integers, and a leak meter that can only see the free heap, which
-// the DPMI host reports (INT 31h function 0500h).
+// What this build is: 16-bit integers, no options, and a leak meter that can only see the free
+// heap, which the DPMI host reports (INT 31h function 0500h).
 #include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
 
 namespace hatchlet {
 
 int IntegerBits() { return 16; }
+
+bool TakesOptions() { return false; }
 
 int32_t HeapMeterSample() {
   DpmiFreeMemory info{};

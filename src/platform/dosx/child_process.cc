@@ -26,7 +26,7 @@ int32_t PlatformStatus = 0;
 
 int MaxCommandLength() { return kMaxTail - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1); }
 
-void RunCommandInterpreter(const ShortStr& command) {
+void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   child_exit_code = kNotStarted;
   ShortStr program = SubText(EnvValue("COMSPEC"), 1, kMaxProgramPath);
   // The driver refuses a longer command before it gets here; the cut is DOS's limit.

@@ -23,7 +23,7 @@ int MaxCommandLength() {
   return ShortStr::kCapacity - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1);
 }
 
-void RunCommandInterpreter(const ShortStr& command) {
+void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   child_exit_code = kNotStarted;
   os2::CName program;
   os2::CName tail;

@@ -1,14 +1,16 @@
 // Running the command interpreter: /bin/sh -c COMMAND, standard output to /dev/null, standard
-// input and error inherited. The child leads a process group of its own, so that a stop signal
-// reaches the processor and everything it started; it gets the program's signals back at their
-// defaults, and asks for SIGKILL should this program die before it ends, so that no processor
-// goes on posting for a run that is gone.
+// input and error inherited, the job's values in the environment. The child leads a process group
+// of its own, so that a stop signal reaches the processor and everything it started; it gets the
+// program's signals back at their defaults, and asks for SIGKILL should this program die before it
+// ends, so that no processor goes on posting for a run that is gone.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/posix/posix_internal.h"
@@ -27,7 +29,7 @@ constexpr int kExecFailed = 127;
 int32_t child_exit_code = 0;
 
 // The child's side, in the parent's memory until exec: system calls only, and no return.
-[[noreturn]] void BecomeInterpreter(char* const* argv, pid_t parent) {
+[[noreturn]] void BecomeInterpreter(char* const* argv, char* const* environment, pid_t parent) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kExecFailed);  // the parent died before the request took
@@ -37,12 +39,69 @@ int32_t child_exit_code = 0;
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execve(kShell, argv, environ);
+  execve(kShell, argv, environment);
   _exit(kExecFailed);
 }
 
+// The program's environment without the job's variables, then the job's variables: made before
+// the child is started, which may not allocate.
+class ProcessorEnvironment {
+ public:
+  explicit ProcessorEnvironment(const ProcessorValues& job) {
+    const struct {
+      const char* name;
+      const ShortStr& value;
+    } kVariables[kVariableCount] = {{"HATCHLET_FILEECHO", job.fileecho},
+                                    {"HATCHLET_FILENAME", job.filename},
+                                    {"HATCHLET_FILENAMEONLY", job.filename_only},
+                                    {"HATCHLET_DESCRIPTION", job.description},
+                                    {"HATCHLET_FLAGNAME", job.flagname}};
+    size_t inherited = 0;
+    while (environ != nullptr && environ[inherited] != nullptr) ++inherited;
+    entries_ = new char*[inherited + kVariableCount + 1];
+    size_t n = 0;
+    for (size_t i = 0; i < inherited; ++i) {
+      bool replaced = false;
+      for (const auto& v : kVariables) replaced = replaced || Names(environ[i], v.name);
+      if (!replaced) entries_[n++] = environ[i];
+    }
+    for (int v = 0; v < kVariableCount; ++v) {
+      char* entry = own_[v];
+      size_t length = std::strlen(kVariables[v].name);
+      std::memcpy(entry, kVariables[v].name, length);
+      entry[length++] = '=';
+      const ShortStr& value = kVariables[v].value;
+      if (std::memchr(value.Bytes(), 0, static_cast<size_t>(value.Length())) != nullptr) {
+        whole_ = false;
+      }
+      std::memcpy(entry + length, value.Bytes(), static_cast<size_t>(value.Length()));
+      entry[length + static_cast<size_t>(value.Length())] = '\0';
+      entries_[n++] = entry;
+    }
+    entries_[n] = nullptr;
+  }
+  ~ProcessorEnvironment() { delete[] entries_; }
+  ProcessorEnvironment(const ProcessorEnvironment&) = delete;
+  ProcessorEnvironment& operator=(const ProcessorEnvironment&) = delete;
+
+  // False when a value holds a NUL byte and so would reach the processor cut.
+  bool whole() const { return whole_; }
+  char* const* entries() const { return entries_; }
+
+ private:
+  static constexpr int kVariableCount = 5;
+  static bool Names(const char* entry, const char* name) {
+    size_t length = std::strlen(name);
+    return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
+  }
+
+  char** entries_ = nullptr;
+  char own_[kVariableCount][32 + ShortStr::kCapacity + 1];
+  bool whole_ = true;
+};
+
 // Returns 0 or the error number of the failed start; on success `status` is the wait status.
-int SpawnAndWait(char* command, int& status) {
+int SpawnAndWait(char* command, char* const* environment, int& status) {
   char* argv[] = {const_cast<char*>(kShell), const_cast<char*>("-c"), command, nullptr};
   // Every signal waits until the child has its own process group and this side knows it.
   sigset_t all, old;
@@ -54,7 +113,7 @@ int SpawnAndWait(char* command, int& status) {
   }
   pid_t parent = getpid();
   pid_t pid = vfork();
-  if (pid == 0) BecomeInterpreter(argv, parent);
+  if (pid == 0) BecomeInterpreter(argv, environment, parent);
   int error = pid < 0 ? errno : 0;
   if (pid > 0) posix::ForwardStopsTo(pid);
   sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -75,7 +134,7 @@ int32_t PlatformStatus = 0;
 
 int MaxCommandLength() { return ShortStr::kCapacity; }
 
-void RunCommandInterpreter(const ShortStr& command) {
+void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job) {
   backend::FlushStandardOutput();
   child_exit_code = kNotStarted;
   char text[ShortStr::kCapacity + 1];
@@ -87,8 +146,13 @@ void RunCommandInterpreter(const ShortStr& command) {
     text[i - 1] = static_cast<char>(command[i]);
   }
   text[command.Length()] = '\0';
+  ProcessorEnvironment environment(job);
+  if (!environment.whole()) {
+    PlatformStatus = EINVAL;
+    return;
+  }
   int status = 0;
-  PlatformStatus = SpawnAndWait(text, status);
+  PlatformStatus = SpawnAndWait(text, environment.entries(), status);
   if (PlatformStatus != 0) return;
   if (WIFEXITED(status)) {
     child_exit_code = WEXITSTATUS(status);

@@ -48,7 +48,7 @@ int MaxCommandLength() {
   return ShortStr::kCapacity - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1);
 }
 
-void RunCommandInterpreter(const ShortStr& command) {
+void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   backend::FlushStandardOutput();
   child_exit_code = kNotStarted;
   win32::CName program;
