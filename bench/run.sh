@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# Benchmarks of the release build of Hatchlet against the physical floor and against the shell
-# script a sysop would write instead. Every row is the median, min and max of per-pair ratios:
-# each pair measures Hatchlet and its counterpart back to back in this invocation, alternating
-# which goes first, so that drifts of the machine hit both sides alike.
+# Benchmarks of the release build of Hatchlet against the physical floor and against its peers.
+# Every row is the median, min and max of per-pair ratios: each pair measures Hatchlet and its
+# counterpart back to back in this invocation, alternating which goes first, so that drifts of
+# the machine hit both sides alike.
 #
-#   bench/run.sh          full run; exits 1 when a budget is missed
-#   bench/run.sh --quick  few iterations; reports budgets but never fails on them (for CI)
+#   bench/run.sh                 full run; exits 1 when a budget is missed or cannot be measured
+#   bench/run.sh --quick         few iterations; reports budgets but never fails on them (for CI)
+#   bench/run.sh --instructions  callgrind instruction counts only: no timing noise, for comparing
+#                                two commits
 #
-# Uses hyperfine when present (and installs it with apt-get when root), else its own timing loop.
+# Uses hyperfine when present (and installs it with apt-get when root), else its own timing loop;
+# installs anacron, the peer of the day's work, the same way.
 # The results of a run on a known machine are in bench/RESULTS.md.
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
 root=$PWD
 
-quick=0
+quick=0 timing=1
 case "${1:-}" in
   --quick) quick=1 ;;
+  --instructions) timing=0 ;;
   "") ;;
-  *) echo "usage: bench/run.sh [--quick]" >&2; exit 2 ;;
+  *) echo "usage: bench/run.sh [--quick | --instructions]" >&2; exit 2 ;;
 esac
 
 if [ "$quick" = 1 ]; then
@@ -30,19 +34,45 @@ fi
 have() { command -v "$1" >/dev/null 2>&1; }
 note() { echo "bench: $*" >&2; }
 
+apt_updated=0
+cannot_install="cannot be installed (not root, no apt-get, or apt-get failed)"
+# apt_install PACKAGE: as tools/test-all.sh does it, when root and apt-get is there.
+apt_install() {
+  [ "$(id -u)" = 0 ] && have apt-get || return 1
+  if [ "$apt_updated" = 0 ]; then
+    apt-get update -qq >/dev/null 2>&1 || return 1
+    apt_updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$1" \
+    >/dev/null 2>&1
+}
+
 # HATCHLET_BENCH_TIMER=loop picks the script's own timing loop even where hyperfine is present.
 timer=${HATCHLET_BENCH_TIMER:-hyperfine}
-if [ "$timer" = hyperfine ] && ! have hyperfine && [ "$(id -u)" = 0 ] && have apt-get; then
+if [ "$timing" = 1 ] && [ "$timer" = hyperfine ] && ! have hyperfine; then
   note "installing hyperfine"
-  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hyperfine; } \
-    >/dev/null 2>&1 || note "hyperfine could not be installed"
+  apt_install hyperfine || note "hyperfine $cannot_install"
 fi
 if [ "$timer" = hyperfine ] && have hyperfine; then
   timer=hyperfine
-else
+elif [ "$timing" = 1 ]; then
   timer=loop
   [ -n "${EPOCHREALTIME:-}" ] || { note "needs hyperfine or bash 5 for its timing loop"; exit 1; }
   note "using the script's own timing loop (coarser: every run includes a fork of bash)"
+fi
+# anacron, with the same day's jobs, is the peer that a sysop would use instead of Hatchlet.
+anacron=$(command -v anacron || { [ -x /usr/sbin/anacron ] && echo /usr/sbin/anacron; } || true)
+if [ "$timing" = 1 ] && [ -z "$anacron" ]; then
+  note "installing anacron"
+  if apt_install anacron; then
+    anacron=$(command -v anacron || echo /usr/sbin/anacron)
+  else
+    note "anacron $cannot_install: its row is not measured"
+  fi
+fi
+if ! have valgrind; then
+  note "installing valgrind"
+  apt_install valgrind || note "valgrind $cannot_install"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/hatchlet-bench.XXXXXX")
@@ -63,7 +93,8 @@ if ! cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
 fi
 
 # Everything runs from the work directory with short relative names.
-mkdir -p "$work/bin" "$work/read" "$work/one" "$work/day" "$work/flags" "$work/peer"
+mkdir -p "$work/bin" "$work/read" "$work/one" "$work/day" "$work/flags" "$work/peer" \
+  "$work/inc" "$work/spool"
 cp "$build/hatchlet" "$build/bench/spawn_floor" "$work/bin/"
 cd "$work"
 
@@ -71,7 +102,8 @@ cd "$work"
 
 weekday=$(date +%a)     # e.g. Tue
 monthday=$(date +%-d)   # e.g. 22
-yesterday=$(date -d yesterday +%Y%m%d1200)
+today=$(date +%Y%m%d)
+yesterday=$(date -d yesterday +%Y%m%d)
 other_days=""
 for d in Sun Mon Tue Wed Thu Fri Sat; do [ "$d" = "$weekday" ] || other_days+=" $d"; done
 
@@ -93,9 +125,12 @@ read_list=${read_list# }
 write_job one/job.cfg files/one.zip true flags/one.flg daily
 
 # The day: 50 jobs due today by three kinds of schedule; odd ones already sent today, even ones
-# last sent yesterday. The peer script gets the same jobs as a table.
+# last sent yesterday. The peer script gets the same jobs as a table, anacron as 50 daily jobs
+# whose timestamps say the same.
 day_list="" sent_flags="" due_flags=""
 : >peer/jobs.txt
+: >peer/anacrontab
+mkdir -p peer/spool
 for i in $(seq -w 1 50); do
   case $((10#$i % 3)) in
     0) when=daily ;;
@@ -104,13 +139,22 @@ for i in $(seq -w 1 50); do
   esac
   write_job "day/d$i.cfg" "files/d$i.zip" true "flags/d$i.flg" "$when"
   printf '%s|%s|%s|%s\n' "files/d$i.zip" "$when" "flags/d$i.flg" true >>peer/jobs.txt
+  printf '1 0 d%s true\n' "$i" >>peer/anacrontab
   day_list+=" day/d$i.cfg"
-  if [ $((10#$i % 2)) = 1 ]; then sent_flags+=" flags/d$i.flg"; else due_flags+=" flags/d$i.flg"; fi
+  if [ $((10#$i % 2)) = 1 ]; then
+    sent_flags+=" flags/d$i.flg"
+    echo "$today" >"peer/spool/d$i"
+  else
+    due_flags+=" flags/d$i.flg"
+    echo "$yesterday" >"peer/spool/d$i"
+  fi
 done
 day_list=${day_list# }
-printf '#!/bin/sh\ntouch%s\ntouch -t %s%s\n' "$sent_flags" "$yesterday" "$due_flags" >peer/reset.sh
+printf '#!/bin/sh\ntouch%s\ntouch -t %s1200%s\ncp peer/spool/* spool/\n' "$sent_flags" \
+  "$yesterday" "$due_flags" >peer/reset.sh
+anacron_cmd="$anacron -t peer/anacrontab -S spool -n -d -s -q"
 
-cat >peer/day.sh <<'EOF'
+cat >peer/day.sh <<'SCRIPT'
 #!/bin/sh
 # The day's work without Hatchlet: schedule test, flag date test, processor, flag.
 today=$(date +%Y%m%d)
@@ -135,7 +179,29 @@ while IFS='|' read -r filename when flag runstring; do
   /bin/sh -c "$runstring" >/dev/null || { echo "processor failed"; exit 255; }
   touch "$flag"
 done <peer/jobs.txt
-EOF
+SCRIPT
+
+# Includes: one config that includes 10,000 small files, one that includes 100,000, from
+# directories of 1,000 each, so that both trees meet directories of one size. The job's
+# fileecho is only in the included files: a run that read none of them fails.
+awk 'BEGIN {
+  for (d = 0; d < 100; ++d) {
+    system("mkdir -p inc/d" d)
+    for (f = 0; f < 1000; ++f) {
+      name = "inc/d" d "/i" f ".cfg"
+      printf "; included file %d of the tree\r\nfileecho BENCH.INCLUDES\r\n", d * 1000 + f > name
+      close(name)
+    }
+  }
+}'
+write_includes() {  # write_includes FILE COUNT
+  awk -v n="$2" 'BEGIN { for (i = 0; i < n; ++i)
+    printf "include inc/d%d/i%d.cfg\r\n", int(i / 1000), i % 1000 }' >"$1"
+  printf '%s\r\n' "filename    files/inc.zip" "description \"Benchmark includes\"" \
+    "runstring   true" "flagname    flags/inc.flg" "when        weekly$other_days" >>"$1"
+}
+write_includes inc/ten.cfg 10000
+write_includes inc/hundred.cfg 100000
 
 # --- Each command does what its row claims ----------------------------------------------------
 
@@ -163,6 +229,56 @@ sh peer/reset.sh
 sh peer/day.sh >out.txt || fail_check "peer script exited $?"
 [ "$(count "sending file" out.txt)" = 25 ] && [ "$(count "already sent today" out.txt)" = 25 ] ||
   fail_check "peer script: not 25 sent and 25 skipped"
+if [ -n "$anacron" ]; then
+  sh peer/reset.sh
+  [ "$(cat spool/* | grep -c "$yesterday")" = 25 ] || fail_check "anacron: not 25 jobs due"
+  $anacron_cmd >out.txt 2>&1 || fail_check "anacron exited $?"
+  [ "$(cat spool/* | grep -c "$today")" = 50 ] || fail_check "anacron did not run the 25 due jobs"
+fi
+trees=ten
+[ "$timing" = 0 ] || trees+=" hundred"
+for tree in $trees; do
+  bin/hatchlet "inc/$tree.cfg" >out.txt || fail_check "$tree-thousand include run exited $?"
+  [ "$(count "nothing to send today" out.txt)" = 1 ] && ! grep -q "Unable\|Cyclic" out.txt ||
+    fail_check "$tree-thousand include run: $(head -c 300 out.txt)"
+done
+
+# --- Instructions -----------------------------------------------------------------------------
+
+# instructions CMD...: instructions the program itself executes (not its children), as callgrind
+# counts them.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/Collected/ { print $NF }' || true
+}
+instruction_lines() {
+  if ! have valgrind; then
+    echo "instructions: skipped, valgrind is not installed"
+    return
+  fi
+  local usage_ir read_ir inc_ir day_ir
+  usage_ir=$(instructions bin/hatchlet)
+  # shellcheck disable=SC2086
+  read_ir=$(instructions bin/hatchlet $read_list)
+  inc_ir=$(instructions bin/hatchlet inc/ten.cfg)
+  sh peer/reset.sh
+  # shellcheck disable=SC2086
+  day_ir=$(instructions bin/hatchlet $day_list)
+  echo "instructions (callgrind): usage run $usage_ir, 255-config run $read_ir" \
+    "($(((read_ir - usage_ir) / 255)) per config),"
+  echo "  10,000 includes $inc_ir ($(((inc_ir - usage_ir) / 10000)) per include)," \
+    "the day's work (without its children) $day_ir"
+}
+
+banner() {
+  bin/hatchlet 2>/dev/null | head -n 1 | tr -d '\r' | sed 's/^Hatchlet //; s/ started:$//'
+}
+
+if [ "$timing" = 0 ]; then
+  echo "Hatchlet $(banner), release build, valgrind $(valgrind --version 2>/dev/null)"
+  instruction_lines
+  exit 0
+fi
 
 # --- Timing -----------------------------------------------------------------------------------
 
@@ -197,16 +313,17 @@ pair_times() {
   fi
 }
 
-# ratios PREPARE RUNS NUMERATOR DENOMINATOR: one ratio per pair, the order flipping every pair.
+# ratios PREPARE RUNS NUMERATOR DENOMINATOR [SCALE]: one ratio per pair, the numerator over SCALE
+# times the denominator, the order flipping every pair.
 ratios() {
-  local prepare=$1 n=$2 num=$3 den=$4 p t
+  local prepare=$1 n=$2 num=$3 den=$4 scale=${5:-1} p t
   for ((p = 0; p < pairs; ++p)); do
     if ((p % 2 == 0)); then
       read -r -a t <<<"$(pair_times "$prepare" "$n" "$num" "$den")"
-      awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { printf "%.6f\n", a / b }'
+      awk -v a="${t[0]}" -v b="${t[1]}" -v k="$scale" 'BEGIN { printf "%.6f\n", a / (k * b) }'
     else
       read -r -a t <<<"$(pair_times "$prepare" "$n" "$den" "$num")"
-      awk -v a="${t[1]}" -v b="${t[0]}" 'BEGIN { printf "%.6f\n", a / b }'
+      awk -v a="${t[1]}" -v b="${t[0]}" -v k="$scale" 'BEGIN { printf "%.6f\n", a / (k * b) }'
     fi
   done
 }
@@ -219,37 +336,63 @@ stats() {
 }
 
 missed=()
+unmeasured=()
 rows=()
 
-# row NAME HATCHLET PEER "median min max" FORMAT BUDGET-TEST BUDGET-TEXT
+# row NAME HATCHLET AGAINST "median min max" FORMAT BUDGET-TEST BUDGET-TEXT
+# An empty BUDGET-TEST makes a reference row; empty figures, a row that could not be measured.
 row() {
   local name=$1 what=$2 peer=$3 fmt=$5 test=$6 budget=$7 m lo hi verdict
   read -r m lo hi <<<"$4"
+  if [ -z "$m" ]; then
+    [ -z "$test" ] || unmeasured+=("$name against $peer")
+    rows+=("$(printf "%-13s %-30s %-27s %7s %7s %7s  %-11s %s" \
+      "$name" "$what" "$peer" - - - "$budget" "NOT MEASURED")")
+    return
+  fi
   if [ -z "$test" ]; then verdict="-"  # a reference row, no budget
   elif awk -v m="$m" "BEGIN { exit !(m $test) }"; then verdict=ok; else
     verdict=MISSED
-    missed+=("$name")
+    missed+=("$name against $peer")
   fi
-  rows+=("$(printf "%-13s %-30s %-26s $fmt $fmt $fmt  %-16s %s" \
+  rows+=("$(printf "%-13s %-30s %-27s $fmt $fmt $fmt  %-11s %s" \
     "$name" "$what" "$peer" "$m" "$lo" "$hi" "$budget" "$verdict")")
 }
 
-note "timing with $timer: $pairs pairs of $runs runs each"
+note "timing with $timer: $pairs pairs of $runs runs each ($day_runs for the day and the includes)"
 row "start-up" "usage run (exit 254)" "/bin/true" \
   "$(ratios "" "$runs" "bin/hatchlet" "/bin/true" | stats)" "%6.2fx" "<= 1.3" "<= 1.3x"
 row "reading" "255 configs, none due" "cat of the 255 files" \
   "$(ratios "" "$runs" "bin/hatchlet $read_list" "cat $read_list" | stats)" "%6.2fx" "<= 2" "<= 2x"
-row "one job" "one due job, runstring true" "/bin/sh -c true" \
-  "$(ratios "rm -f flags/one.flg" "$runs" "bin/hatchlet one/job.cfg" "/bin/sh -c true" | stats)" \
-  "%6.2fx" "<= 1.2" "<= 1.2x"
-row "  its floor" "spawn_floor: spawn, wait" "/bin/sh -c true" \
-  "$(ratios "" "$runs" "bin/spawn_floor 1" "/bin/sh -c true" | stats)" "%6.2fx" "" "reference"
-row "a day's work" "50 configs: 25 due, 25 sent" "POSIX sh script (speed-up)" \
-  "$(ratios "/bin/sh peer/reset.sh" "$day_runs" "/bin/sh peer/day.sh" "bin/hatchlet $day_list" |
-     stats)" "%6.2fx" ">= 5" ">= 5x faster"
-row "  its ceiling" "spawn_floor: 25 spawns" "POSIX sh script (speed-up)" \
-  "$(ratios "/bin/sh peer/reset.sh" "$day_runs" "/bin/sh peer/day.sh" "bin/spawn_floor 25" |
-     stats)" "%6.2fx" "" "reference"
+row "one job" "one due job, runstring true" "spawn_floor 1" \
+  "$(ratios "rm -f flags/one.flg" "$runs" "bin/hatchlet one/job.cfg" "bin/spawn_floor 1" |
+    stats)" "%6.2fx" "<= 1.1" "<= 1.1x"
+# The same job with its flag file from yesterday: no test file made and removed before the
+# processor, only the flag rewritten after it.
+row "  flag kept" "the same, flag from yesterday" "spawn_floor 1" \
+  "$(ratios "touch -t ${yesterday}1200 flags/one.flg" "$runs" "bin/hatchlet one/job.cfg" \
+    "bin/spawn_floor 1" | stats)" "%6.2fx" "" "reference"
+row "a day's work" "50 configs: 25 due, 25 sent" "spawn_floor 25" \
+  "$(ratios "/bin/sh peer/reset.sh" "$day_runs" "bin/hatchlet $day_list" "bin/spawn_floor 25" |
+    stats)" "%6.2fx" "<= 1.1" "<= 1.1x"
+anacron_ratios="" floor_ratios=""
+if [ -n "$anacron" ]; then
+  anacron_ratios=$(ratios "/bin/sh peer/reset.sh" "$day_runs" "bin/hatchlet $day_list" \
+    "$anacron_cmd" | stats)
+  floor_ratios=$(ratios "/bin/sh peer/reset.sh" "$day_runs" "bin/spawn_floor 25" \
+    "$anacron_cmd" | stats)
+fi
+row "a day's work" "the same 50 jobs" "anacron, 25 of 50 stamped" "$anacron_ratios" "%6.2fx" \
+  "<= 0.6" "<= 0.6x"
+# What any program that starts the 25 shells one after the other gets against anacron.
+row "  its floor" "spawn_floor 25" "anacron, 25 of 50 stamped" "$floor_ratios" "%6.2fx" "" \
+  "reference"
+row "a day's work" "the same 50 jobs" "POSIX sh script" \
+  "$(ratios "/bin/sh peer/reset.sh" "$day_runs" "bin/hatchlet $day_list" "/bin/sh peer/day.sh" |
+    stats)" "%6.2fx" "" "reference"
+row "includes" "one config, 100,000 includes" "10,000 includes, x10" \
+  "$(ratios "" "$day_runs" "bin/hatchlet inc/hundred.cfg" "bin/hatchlet inc/ten.cfg" 10 |
+    stats)" "%6.2fx" "<= 1.3" "<= 1.3x"
 
 # --- Memory -----------------------------------------------------------------------------------
 
@@ -269,35 +412,22 @@ mem_diffs() {
   done
 }
 row "memory" "peak RSS, 255 configs" "/bin/true (KiB above)" "$(mem_diffs | stats)" "%+6.0fK" \
-  "<= 2048" "<= +2048 KiB"
+  "<= 2048" "<= +2 MiB"
 
 # --- Report -----------------------------------------------------------------------------------
 
 echo
-echo "Hatchlet $(bin/hatchlet 2>/dev/null | head -n 1 | tr -d '\r' | sed 's/^Hatchlet //; s/ started:$//')," \
-  "release build, $(file -b bin/hatchlet 2>/dev/null | grep -o 'statically linked\|dynamically linked' || echo linked)"
+echo "Hatchlet $(banner), release build," \
+  "$(file -b bin/hatchlet 2>/dev/null | grep -o 'statically linked\|dynamically linked' || echo linked)"
 echo "$(nproc) CPUs, $(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: //'), kernel $(uname -r)," \
   "$(date -u '+%Y-%m-%d %H:%M UTC'), timer $timer, $pairs pairs"
 echo
-printf '%-13s %-30s %-26s %7s %7s %7s  %-16s %s\n' row Hatchlet "floor or peer" median min max \
-  budget verdict
+printf '%-13s %-30s %-27s %7s %7s %7s  %-11s %s\n' row Hatchlet against median min max budget \
+  verdict
 printf '%s\n' "${rows[@]}"
 
 echo
-if have valgrind; then
-  # instructions CMD...: instructions the program itself executes, as callgrind counts them.
-  instructions() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-      awk '/Collected/ { print $NF }' || true
-  }
-  usage_ir=$(instructions bin/hatchlet)
-  # shellcheck disable=SC2086
-  read_ir=$(instructions bin/hatchlet $read_list)
-  echo "instructions (callgrind): usage run $usage_ir, 255-config run $read_ir" \
-    "($(((read_ir - usage_ir) / 255)) per config)"
-else
-  echo "instructions: skipped, valgrind is not installed"
-fi
+instruction_lines
 
 echo
 if [ -x "$root/$build/bench/micro_bench" ]; then
@@ -308,11 +438,18 @@ else
 fi
 
 echo
-if [ ${#missed[@]} -eq 0 ]; then
-  echo "all budgets met"
-elif [ "$quick" = 1 ]; then
-  echo "budgets missed (quick run, not enforced): ${missed[*]}"
-else
-  echo "budgets missed: ${missed[*]}"
-  exit 1
+failed=0
+[ ${#missed[@]} -gt 0 ] || [ ${#unmeasured[@]} -gt 0 ] || echo "all budgets met"
+if [ ${#missed[@]} -gt 0 ]; then
+  printf 'budget missed: %s\n' "${missed[@]}"
+  failed=1
 fi
+if [ ${#unmeasured[@]} -gt 0 ]; then
+  printf 'budget not measured: %s\n' "${unmeasured[@]}"
+  failed=1
+fi
+if [ "$failed" = 1 ] && [ "$quick" = 1 ]; then
+  echo "(a quick run: budgets are reported, never enforced)"
+  exit 0
+fi
+exit "$failed"

@@ -47,24 +47,38 @@ enum ParseResult : uint8_t {
   ParseAlreadyRead = 3,
 };
 
-// The names of every file a reader has started, in order; it grows one entry at a time and
-// never shrinks.
+// The names of every file a reader has started, in order; entries are only appended. A hash
+// index keeps a tree of N includes at O(N): every include asks Contains before it is listed.
 class IncludeList {
  public:
-  IncludeList();
+  IncludeList() = default;
   ~IncludeList();
   IncludeList(const IncludeList&) = delete;
   IncludeList& operator=(const IncludeList&) = delete;
 
   int Count() const { return count_; }
   ShortStr At(int index) const;  // 0-based
+  // The whole name, byte for byte: callers upper-case.
   bool Contains(const ShortStr& name) const;
   void Append(const ShortStr& name);
 
+  // The hash the index files a name under; public so that tests can build names that collide.
+  static uint32_t NameHash(const ShortStr& name);
+
  private:
-  StoredText** items_ = nullptr;
+  struct Entry {
+    uint8_t* text;  // length byte followed by the bytes
+    uint32_t hash;
+  };
+  void Reindex(int slot_count);
+
+  Entry* entries_ = nullptr;
   int count_ = 0;
   int room_ = 0;
+  // Open addressing: 1 + the entry's position, 0 for a free slot. A power of two in size, never
+  // more than half full.
+  int32_t* slots_ = nullptr;
+  int slot_count_ = 0;
 };
 
 class ConfigReader {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,81 @@ TEST(IncludeListTest, FullLengthAndEmptyNames) {
   EXPECT_FALSE(list.Contains(Short(full.substr(0, 254))));
   EXPECT_TRUE(list.Contains(""));
   EXPECT_EQ(list.Count(), 2);
+}
+
+// A name for each number, all sharing the long common head that real full paths have.
+std::string ListedName(int n) {
+  return "/HOME/FIDO/FILEAREA/CONFIGS/INCLUDED/D" + std::to_string(n / 1000) + "/I" +
+         std::to_string(n) + ".CFG";
+}
+
+TEST(IncludeListTest, ManyEntriesKeepTheirOrderAndAreAllFound) {
+  constexpr int kMany = 50000;  // well past every regrowth of the storage and the index
+  IncludeList list;
+  for (int i = 0; i < kMany; ++i) {
+    ASSERT_FALSE(list.Contains(Short(ListedName(i)))) << i;
+    list.Append(Short(ListedName(i)));
+  }
+  ASSERT_EQ(list.Count(), kMany);
+  for (int i = 0; i < kMany; ++i) {
+    ASSERT_EQ(Str(list.At(i)), ListedName(i)) << i;
+    ASSERT_TRUE(list.Contains(Short(ListedName(i)))) << i;
+  }
+  for (const std::string& absent :
+       {ListedName(kMany), ListedName(0) + "X", ListedName(17).substr(0, ListedName(17).size() - 1),
+        std::string("/HOME/FIDO/FILEAREA/CONFIGS/INCLUDED/D0/I0.cfg")}) {
+    EXPECT_FALSE(list.Contains(Short(absent))) << absent;
+  }
+}
+
+TEST(IncludeListTest, NamesThatCollideInTheIndexStayApart) {
+  // Two different names with one hash: found by the birthday bound well within 400,000 names.
+  std::unordered_map<uint32_t, int> seen;
+  int first = -1, second = -1;
+  for (int i = 0; i < 400000 && first < 0; ++i) {
+    auto [it, fresh] = seen.emplace(IncludeList::NameHash(Short(ListedName(i))), i);
+    if (!fresh) {
+      first = it->second;
+      second = i;
+    }
+  }
+  ASSERT_GE(first, 0) << "no two names share a hash";
+  {
+    IncludeList list;
+    list.Append(Short(ListedName(first)));
+    EXPECT_FALSE(list.Contains(Short(ListedName(second))));  // an equal hash is not an equal name
+    list.Append(Short(ListedName(second)));
+    EXPECT_TRUE(list.Contains(Short(ListedName(first))));
+    EXPECT_TRUE(list.Contains(Short(ListedName(second))));
+    EXPECT_EQ(Str(list.At(1)), ListedName(second));
+  }
+
+  // Names whose hashes share their low 16 bits, all ones: they meet in the last slot of every
+  // index up to 65,536 slots and run on past its end.
+  std::vector<std::string> crowd;
+  for (int i = 0; crowd.size() < 24; ++i) {
+    if ((IncludeList::NameHash(Short(ListedName(i))) & 0xFFFF) == 0xFFFF) {
+      crowd.push_back(ListedName(i));
+    }
+  }
+  IncludeList list;
+  for (size_t i = 0; i < crowd.size(); ++i) {
+    EXPECT_FALSE(list.Contains(Short(crowd[i]))) << i;
+    list.Append(Short(crowd[i]));
+    for (size_t j = 0; j <= i; ++j) EXPECT_TRUE(list.Contains(Short(crowd[j]))) << i << " " << j;
+  }
+  for (size_t i = 0; i < crowd.size(); ++i) EXPECT_EQ(Str(list.At(static_cast<int>(i))), crowd[i]);
+  EXPECT_FALSE(list.Contains(Short(ListedName(1))));
+}
+
+TEST(IncludeListTest, GivesBackAllItsMemory) {
+  int32_t before = HeapInUse();
+  {
+    IncludeList list;
+    for (int i = 0; i < 5000; ++i) list.Append(Short(ListedName(i)));
+    EXPECT_GT(HeapInUse(), before);
+  }
+  EXPECT_EQ(HeapInUse(), before);
 }
 
 // Whether a long line held more of its text than the 255 bytes read.

@@ -94,7 +94,8 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
     return kNoHandle;
   }
   if (mode == kOpenRewrite) {
-    if (ftruncate(fd, 0) != 0) {
+    // A flag file is empty as a rule: no cut, and one system call less per job.
+    if (st.st_size != 0 && ftruncate(fd, 0) != 0) {
       error = ErrorFromErrno(errno, kErrDiskWrite);
       close(fd);
       return kNoHandle;

@@ -35,37 +35,42 @@ void OnEnding(int signo) {
   raise(signo);
 }
 
-// A signal that was ignored when the program started (nohup, a scheduler's choice) stays so.
-bool IgnoredAtStart(int signo) {
-  struct sigaction old {};
-  return sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-}
-
+// A signal that was ignored when the program started (nohup, a scheduler's choice) stays so: its
+// old action is put back. One call per signal instead of a look and a set, since every run
+// starts with some fifty of them.
 void Handle(int signo, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
-  if (sigaction(signo, &action, nullptr) == 0) sigaddset(&handled, signo);
+  struct sigaction old {};
+  if (sigaction(signo, &action, &old) != 0) return;
+  if (old.sa_handler == SIG_IGN) {
+    sigaction(signo, &old, nullptr);
+    return;
+  }
+  sigaddset(&handled, signo);
 }
 
 }  // namespace
 
 void posix::StartSignals() {
+  // Blocked meanwhile, so that no signal ever meets a handler of ours that Handle takes back: one
+  // that comes now waits for its final action, and putting SIG_IGN back discards it.
+  sigset_t all, old_mask;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old_mask);
   sigemptyset(&handled);
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGCHLD, SIG_DFL);
-  for (int signo : kStopSignals) {
-    if (!IgnoredAtStart(signo)) Handle(signo, OnStop, SA_RESTART);
-  }
-  for (int signo : kEndingSignals) {
-    if (!IgnoredAtStart(signo)) Handle(signo, OnEnding, SA_RESETHAND | SA_NODEFER);
-  }
+  for (int signo : kStopSignals) Handle(signo, OnStop, SA_RESTART);
+  for (int signo : kEndingSignals) Handle(signo, OnEnding, SA_RESETHAND | SA_NODEFER);
   for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
-    if (!IgnoredAtStart(signo)) Handle(signo, OnEnding, SA_RESETHAND | SA_NODEFER);
+    Handle(signo, OnEnding, SA_RESETHAND | SA_NODEFER);
   }
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 void posix::NoteHandledSignal(int signo) { sigaddset(&handled, signo); }
