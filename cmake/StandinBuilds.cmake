@@ -55,6 +55,9 @@ set(HATCHLET_OS2_SOURCES
   src/platform/os2/fault_trap.cc
   src/platform/os2/job_lock.cc
   src/platform/os2/build_traits.cc
+  src/platform/os2/file_judgement.cc
+  src/platform/os2/interpreter.cc
+  src/platform/dos_program_search.cc
 )
 hatchlet_add_build(hatchlet-os2 ${HATCHLET_OS2_SOURCES})
 target_link_libraries(hatchlet-os2_core PUBLIC hatchlet_os2_standin)
@@ -72,6 +75,9 @@ set(HATCHLET_DOSX_SOURCES
   src/platform/dosx/fault_trap.cc
   src/platform/dosx/job_lock.cc
   src/platform/dosx/build_traits.cc
+  src/platform/dosx/file_judgement.cc
+  src/platform/dosx/interpreter.cc
+  src/platform/dos_program_search.cc
 )
 hatchlet_add_build(hatchlet-dpmi ${HATCHLET_DOSX_SOURCES})
 target_link_libraries(hatchlet-dpmi_core PUBLIC hatchlet_dosx_standin)

@@ -1,28 +1,9 @@
-// The job keywords, the "when" schedule, and the reading of one job config file.
+// The job keywords and the reading of one job config file.
 #include "diag/diag.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
 
 namespace hatchlet {
-
-namespace {
-
-struct JobKeyword {
-  const char* name;            // lower case, as matched
-  const char* shown;           // in messages
-  ShortStr JobRecord::*field;  // null for "when"
-};
-
-const JobKeyword kJobKeywords[] = {
-    {"fileecho", "Fileecho", &JobRecord::fileecho},
-    {"filename", "Filename", &JobRecord::filename},
-    {"description", "Description", &JobRecord::description},
-    {"runstring", "Runstring", &JobRecord::runstring},
-    {"flagname", "Flagname", &JobRecord::flagname},
-    {"when", "When", nullptr},
-};
-
-}  // namespace
 
 JobRecord Job;
 ClockMoment JobMoment;
@@ -32,19 +13,20 @@ int32_t TodayDayOfMonth() { return JobMoment.local.day; }
 int32_t TodayDayOfWeek() { return JobMoment.weekday; }
 
 bool JobConfigReader::HandleKeyword(const ShortStr& keyword, const ShortStr& value) {
-  ShortStr k = LowerText(keyword);
-  for (const JobKeyword& known : kJobKeywords) {
-    if (!(k == known.name)) continue;
-    // A value cut at the line's 255 bytes is some other value: never used.
-    if (LineCut()) ReportFatal(ShortStr("value of keyword \"") + known.shown + "\" is too long");
-    if (known.field == nullptr) {
-      ParseWhen(value);  // taken as written: a quoted schedule is a wrong one
-    } else {
-      Job.*known.field = Unquote(value);
-    }
-    return true;
+  JobValue known = JobValueOfKeyword(keyword);
+  if (known == kJobValueCount) return false;
+  // A value cut at the line's 255 bytes is some other value: never used.
+  if (LineCut()) {
+    ShortStr shown = JobValueName(known);
+    shown[1] = UpperChar(shown[1]);
+    ReportFatal(ShortStr("value of keyword \"") + shown + "\" is too long");
   }
-  return false;
+  if (known == kValueWhen) {
+    ParseWhen(value);  // taken as written: a quoted schedule is a wrong one
+  } else {
+    Job.*JobValueField(known) = Unquote(value);
+  }
+  return true;
 }
 
 void JobConfigReader::UnknownKeyword(const ShortStr& keyword, const ShortStr&) {
@@ -52,40 +34,10 @@ void JobConfigReader::UnknownKeyword(const ShortStr& keyword, const ShortStr&) {
 }
 
 void JobConfigReader::ParseWhen(const ShortStr& value) {
-  ShortStr v = value;
-  LowerInPlace(v);
-  if (v.Empty()) ReportFatal("no value of keyword \"When\" defined");
-  ShortStr w = LowerText(ExtractWord(v, WordDelims, 1));
-  DeleteText(v, 1, w.Length());
-  TrimLeadingBlanksInPlace(v);
-  Job.DueToday = false;
-  if (w == "daily") {
-    Job.DueToday = true;
-    return;
-  }
-  if (w == "weekly") {
-    int n = WordCount(v, WordDelims);
-    int32_t today = TodayDayOfWeek();  // once, not once per listed day: each read is a clock call
-    for (int i = 1; i <= n; ++i) {
-      if (WeekdayOf(ExtractWord(v, WordDelims, i)) == today) {
-        Job.DueToday = true;
-        return;
-      }
-    }
-    return;
-  }
-  if (w == "monthly") {
-    int n = WordCount(v, WordDelims);
-    int32_t today = TodayDayOfMonth();
-    for (int i = 1; i <= n; ++i) {
-      if (TextToInt(ExtractWord(v, WordDelims, i)) == today) {
-        Job.DueToday = true;
-        return;
-      }
-    }
-    return;
-  }
-  ReportFatal("wrong value of keyword \"When\"");
+  Schedule schedule = ReadSchedule(value);
+  if (schedule.kind == kScheduleEmpty) ReportFatal("no value of keyword \"When\" defined");
+  if (schedule.kind == kScheduleWrong) ReportFatal("wrong value of keyword \"When\"");
+  Job.DueToday = ScheduleNames(schedule, TodayDayOfMonth(), TodayDayOfWeek());
 }
 
 void ParseConfiguration() {
@@ -103,11 +55,7 @@ void ParseConfiguration() {
     ConsoleWriteLine("  nothing to send today\r\n");
     Job.SkipJob = true;
   }
-  if (Job.fileecho.Empty()) Fatal("fileecho not defined");
-  if (Job.filename.Empty()) Fatal("filename not defined");
-  if (Job.description.Empty()) Fatal("description not defined");
-  if (Job.runstring.Empty()) Fatal("runstring not defined");
-  if (Job.flagname.Empty()) Fatal("flagname not defined");
+  if (const char* missing = FirstMissingValue(Job)) Fatal(ShortStr(missing) + " not defined");
 }
 
 }  // namespace hatchlet

@@ -7,17 +7,7 @@
 namespace hatchlet {
 namespace {
 
-// The flag file is dated on the job's day or later: the job was sent that day, or by another run
-// after midnight.
-bool SentOnTheJobsDay() {
-  PackedFileTime t = FileDate(Job.flagname);
-  if (t == kMissingFile) return false;
-  DateParts d = UnpackFileTime(t);
-  const DateParts& day = JobMoment.local;
-  if (d.year != day.year) return d.year > day.year;
-  if (d.month != day.month) return d.month > day.month;
-  return d.day >= day.day;
-}
+bool SentOnTheJobsDay() { return SentOnOrAfter(FileDate(Job.flagname), JobMoment.local); }
 
 void SkipAs(const char* why) {
   ConsoleWriteLine(ShortStr("  ") + NamePart(Job.filename) + why + "\r\n");
@@ -27,14 +17,8 @@ void SkipAs(const char* why) {
 }  // namespace
 
 void CheckSentToday() {
-  if (DirectoryPart(Job.flagname).Empty()) {
-    ShortStr completed = ProgramDir;
-    // A cut path would name some other file as the flag.
-    if (!ProgramDirKnown || !completed.Append(Job.flagname)) Fatal("flagname is too long");
-    Job.flagname = completed;
-  }
   ShortStr full_path;
-  if (!FullPathFits(Job.flagname, full_path)) Fatal("flagname is too long");
+  if (!CompleteFlagName(Job.flagname, full_path)) Fatal("flagname is too long");
   // A job done today costs one file test and takes no lock.
   if (SentOnTheJobsDay()) return SkipAs(" had been already sent today");
   if (!LockJob(full_path)) return SkipAs(" is being sent by another run");
@@ -48,17 +32,7 @@ void CheckSentToday() {
 }
 
 void ExpandMacros() {
-  // In full before the length is judged: a later macro may make the text shorter again.
-  const MacroReplacement macros[] = {
-      {"@FileName@", Job.filename},
-      {"@FileNameOnly@", NamePart(Job.filename)},
-      {"@FileEcho@", Job.fileecho},
-      {"@Description@", Job.description},
-  };
-  // A command cut short is a different command; it must never run.
-  if (!ExpandInFull(Job.runstring, macros, 4, MaxCommandLength())) {
-    Fatal("runstring is too long after macro expansion");
-  }
+  if (!ExpandJobMacros(Job, Job.runstring)) Fatal("runstring is too long after macro expansion");
 }
 
 void RunProcessor() {

@@ -79,6 +79,15 @@ bool IsPathSeparator(uint8_t c);
 // by a null, whatever directory it stands in. Used by the OS2 and DPMI builds.
 bool NamesDosDevice(const ShortStr& name, const char* const* more_devices);
 
+// FindCommandProgram as the interpreters of DOS, OS/2 and Windows look: the command's first word
+// (in "..." where `quotes`), their own commands, then the word as given when it has an extension
+// and with each of `extensions` (a list ended by a null), in the current directory and in each
+// directory of `path_list` (PATH's value: entries separated by ";") unless the word names a
+// directory. A file counts when it can be opened for reading.
+ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
+                                  const char* const* extensions, const char* path_list,
+                                  ShortStr& word, ShortStr& path);
+
 // The separator of the paths that the system itself hands out, such as the program's own path.
 uint8_t SystemSeparator();
 

@@ -41,6 +41,15 @@ ShortStr ProgramDirectory() {
 }
 
 void CaptureProgramDirectory() {
+  // A packaged program names a directory of its own instead, so that it never writes where it
+  // is installed.
+  static constexpr char kFixed[] = HATCHLET_PROGRAM_DIR;
+  static_assert(sizeof kFixed <= ShortStr::kCapacity, "the fixed program directory is too long");
+  if (kFixed[0] != '\0') {
+    ProgramDirKnown = true;
+    ProgramDir = ShortStr(kFixed);
+    return;
+  }
   ProgramDirKnown = ArgumentFits(0);
   ProgramDir = ProgramDirKnown ? ProgramDirectory() : ShortStr();
 }

@@ -49,7 +49,8 @@ ShortStr Argument(int index);
 bool ArgumentFits(int index);
 ShortStr ProgramDirectory();
 void CaptureProgramDirectory();
-// The program's own directory with its trailing separator; empty when it is not known whole.
+// The program's own directory with its trailing separator, or the directory the build names in
+// its place (HATCHLET_PROGRAM_DIR, as a package does); empty when it is not known whole.
 extern ShortStr ProgramDir;
 // False when the program's own path did not fit in 255 bytes: ProgramDir is then empty and
 // nothing is ever placed in it.
@@ -223,6 +224,51 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job =
 int32_t ChildExitCode();
 // 0, or the system's error number from the last file search or program start.
 extern int32_t PlatformStatus;
+
+// --- Judging without acting ----------------------------------------------------------------
+// What hatchlet-check asks of the build: the run's own tests of a flag file and a command, made
+// by looking alone, without creating, writing, locking or running anything.
+
+// Why CreateEmptyFile would fail for a name, as far as looking tells (a full disk shows only
+// when writing).
+enum class EmptyFileVerdict : uint8_t {
+  kCanBeMade,
+  kNoDirectory,           // the directory it would go in is missing, or no directory
+  kDirectoryNotWritable,  // that directory takes no new file from this user
+  kNotAFile,              // a directory, symlink, FIFO, device or other entry stands in its place
+  kFileNotWritable,       // a regular file that this user cannot write
+};
+EmptyFileVerdict JudgeEmptyFile(const ShortStr& name);
+
+// How the build's command interpreter reads quotes and special characters.
+enum class QuotingStyle : uint8_t {
+  kPosixShell,  // sh: '...' holds anything but "'"; "..." holds all but $ ` \ "; \ escapes
+  kWindowsCmd,  // cmd.exe: "..." holds all but % & "; ^ escapes outside quotes
+  kDosCommand,  // COMMAND.COM: no quotes at all
+};
+QuotingStyle InterpreterQuoting();
+// Where a byte of a command stands for the interpreter.
+enum class QuoteContext : uint8_t { kUnquoted, kSingleQuotes, kDoubleQuotes };
+// Reads the command as an interpreter of that style does and returns the position of the first
+// byte with origin[position - 1] == from that it takes for more than text (a blank that splits
+// words counts), with its context; 0 when there is none. `origin` holds one mark per byte.
+int FirstUnsafeByte(QuotingStyle style, const ShortStr& command, const uint8_t* origin,
+                    uint8_t from, QuoteContext& context);
+// How a runstring names, quoted, the processor's environment variable that holds a job value
+// ("$HATCHLET_DESCRIPTION" in double quotes); empty in the builds that do not hand the processor
+// its job's values.
+ShortStr QuotedVariable(const ShortStr& name);
+
+enum class ProgramSearch : uint8_t {
+  kFound,
+  kBuiltIn,  // the interpreter's own command
+  kNotFound,
+  kNotExecutable,  // found, but this user may not run it
+  kNotChecked,     // the word is made at run time (a variable, a pattern), or the build cannot tell
+};
+// Looks for the program that the interpreter would start for the command, as it looks for it:
+// `word` gets the command's first word as the interpreter reads it, `path` the file found.
+ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path);
 
 // --- Heap and failure positions -------------------------------------------------------------
 

@@ -142,6 +142,15 @@ Sandbox::~Sandbox() {
   fs::remove_all(root_, ec);
 }
 
+std::string Sandbox::PlaceProgram(const std::string& exe) const {
+  std::string relative = "bin/" + fs::path(exe).filename().string();
+  std::error_code ec;
+  fs::create_hard_link(exe, HostPath(relative), ec);
+  if (ec) fs::copy_file(exe, HostPath(relative), ec);
+  if (ec) ADD_FAILURE() << "cannot place " << exe << " in the sandbox: " << ec.message();
+  return relative;
+}
+
 void Sandbox::MapDrive(char letter) {
   const char* prefix = getenv("WINEPREFIX");
   ASSERT_NE(prefix, nullptr) << "WINEPREFIX names the wine prefix in use";

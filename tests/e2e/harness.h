@@ -75,6 +75,10 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
+  // Puts another program of the build beside the program in bin/, as an install does; returns
+  // its path relative to the sandbox, for RunOptions.program.
+  std::string PlaceProgram(const std::string& exe) const;
+
   // This machine's path of a file in the sandbox.
   std::string HostPath(const std::string& relative) const;
   // Under wine, makes the sandbox a drive of its own (a letter in WINEPREFIX's dosdevices),

@@ -8,9 +8,6 @@
 namespace hatchlet {
 namespace {
 
-// The devices OS/2 has beyond those of DOS.
-const char* const kMoreDevices[] = {"KBD$", "MOUSE$", "SCREEN$", "POINTER$", nullptr};
-
 // Every kind of entry a directory holds; OS/2 keeps no volume label there, and that bit of the
 // attribute mask is reserved.
 constexpr ULONG kEveryEntry =
@@ -48,6 +45,8 @@ bool SeekTo(backend::Handle h, int64_t offset, ULONG method, ULONG& position, in
 
 }  // namespace
 
+const char* const os2::kMoreDevices[] = {"KBD$", "MOUSE$", "SCREEN$", "POINTER$", nullptr};
+
 bool LineFeedEndsLine() { return false; }
 
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
@@ -56,7 +55,7 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
     error = kErrFileNotFound;
     return kNoHandle;
   }
-  if (backend::NamesDosDevice(name, kMoreDevices)) {
+  if (backend::NamesDosDevice(name, os2::kMoreDevices)) {
     error = kErrAccessDenied;
     return kNoHandle;
   }

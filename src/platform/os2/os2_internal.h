@@ -11,6 +11,9 @@ using CName = char[ShortStr::kCapacity + 1];
 // False when the text holds a NUL byte, which would end the name early and so name another.
 bool ToCName(const ShortStr& text, CName& out);
 
+// The devices OS/2 has beyond those of DOS, for NamesDosDevice.
+extern const char* const kMoreDevices[];
+
 void StartFaultTrap();
 
 }  // namespace hatchlet::os2

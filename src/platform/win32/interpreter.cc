@@ -1,0 +1,35 @@
+// What cmd.exe makes of a runstring, for a check that runs nothing: its quoting rules and the
+// program it starts. The job's values are not in the processor's environment in this build.
+#include <windows.h>
+
+#include "platform/backend.h"
+#include "platform/win32/win32_internal.h"
+
+namespace hatchlet {
+namespace {
+
+const char* const kProgramExtensions[] = {".COM", ".EXE", ".BAT", ".CMD", nullptr};
+// The most that the environment holds for one variable.
+constexpr DWORD kLongestValue = 32767;
+
+}  // namespace
+
+QuotingStyle InterpreterQuoting() { return QuotingStyle::kWindowsCmd; }
+
+ShortStr QuotedVariable(const ShortStr&) { return ShortStr(); }
+
+// PATH is read whole, since it is often longer than a ShortStr, and in the OEM code page that
+// the file calls take.
+ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path) {
+  static wchar_t wide[kLongestValue + 1];
+  static char path_list[4 * kLongestValue + 1];
+  DWORD n = GetEnvironmentVariableW(L"PATH", wide, kLongestValue + 1);
+  bool whole = false;
+  int length = n > 0 && n <= kLongestValue ? win32::WideToOem(wide, static_cast<int>(n), path_list,
+                                                              4 * kLongestValue, whole)
+                                           : 0;
+  path_list[length > 0 ? length : 0] = '\0';
+  return backend::FindDosStyleProgram(command, true, kProgramExtensions, path_list, word, path);
+}
+
+}  // namespace hatchlet

@@ -1,0 +1,629 @@
+// hatchlet-check run for real: a table of config sets, each checked in a sandbox with flag files
+// dated by their times and schedules judged on a fixed --date or on today, with the lines the
+// report must hold, its exit code, and in every row the promise that nothing was run, created,
+// changed or locked. Then the report's layout byte for byte, the calendar, and a run of hatchlet
+// that a check under way does not hold up.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Cfg(const std::vector<std::string>& lines) { return Lines(lines); }
+
+// A complete job whose processor would record its call.
+std::vector<std::string> JobLines(const std::string& name, const std::string& when) {
+  return {"fileecho NEWFILES",
+          "filename {D}files/" + name + ".zip",
+          "description Daily",
+          "runstring {PROC} @FileName@ @FileEcho@",
+          "flagname {D}" + name + ".flg",
+          "when " + when};
+}
+
+std::string Job(const std::string& name, const std::string& when) {
+  return Cfg(JobLines(name, when));
+}
+
+// The job's lines with one keyword's line replaced, or dropped when `line` is empty.
+std::string JobWith(const std::string& name, const std::string& when, const std::string& keyword,
+                    const std::string& line) {
+  std::vector<std::string> lines;
+  for (const std::string& l : JobLines(name, when)) {
+    if (l.rfind(keyword + " ", 0) != 0) {
+      lines.push_back(l);
+    } else if (!line.empty()) {
+      lines.push_back(line);
+    }
+  }
+  return Cfg(lines);
+}
+
+std::string IsoDaysAgo(int days) {
+  time_t now = time(nullptr);
+  struct tm t {};
+  localtime_r(&now, &t);
+  t.tm_mday -= days;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  time_t then = mktime(&t);
+  localtime_r(&then, &t);
+  char text[16];
+  strftime(text, sizeof text, "%Y-%m-%d", &t);
+  return text;
+}
+
+// The report with CRs dropped, blanks run together and lines unindented, so that rows can be
+// named without their alignment.
+std::string Squeezed(const std::string& out) {
+  std::string s;
+  bool line_start = true;
+  for (char c : out) {
+    if (c == '\r') continue;
+    if (c == ' ' && (line_start || (!s.empty() && s.back() == ' '))) continue;
+    s += c;
+    line_start = c == '\n';
+  }
+  return s;
+}
+
+// Every entry of the sandbox with its kind, size, mode and modification time: what a check must
+// leave exactly as it found it.
+std::string Snapshot(const Sandbox& box) {
+  std::ostringstream s;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(box.HostPath(""), ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st {};
+    if (lstat(it->path().c_str(), &st) != 0) continue;
+    s << it->path().string() << " " << st.st_mode << " " << st.st_size << " " << st.st_mtim.tv_sec
+      << "." << st.st_mtim.tv_nsec << "\n";
+  }
+  return s.str();
+}
+
+struct CheckCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> files;  // relative path, bytes
+  std::vector<std::string> dirs;
+  std::vector<std::pair<std::string, int>> aged;  // relative path, days ago
+  std::function<void(Sandbox&)> setup;            // what files alone cannot make
+  std::vector<std::string> args;
+  int exit_code = 0;
+  std::vector<std::string> shows;  // in the squeezed report
+  std::vector<std::string> hides;
+  bool unprivileged = false;  // run as nobody when the tests run as root
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<CheckCase> Cases() {
+  std::vector<CheckCase> c;
+  const std::string due_monday = "--date=2027-01-04";
+  // --- What a run would do, and the exit codes --------------------------------------------------
+  c.push_back(
+      {.name = "clean_job_is_sent_and_has_no_findings",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 0,
+       .shows = {"fileecho NEWFILES {DU}A.CFG(1)\n", "when daily {DU}A.CFG(6)\n",
+                 "due 2027-01-04 (Mon): yes; next: 2027-01-05 (Tue)\n",
+                 "flag file {D}a.flg never sent\n", "command {PROC} {D}files/a.zip NEWFILES\n",
+                 "a run would send: {PROC} {D}files/a.zip NEWFILES\n", "\nno findings\n"}});
+  c.push_back({.name = "unknown_keyword_is_a_warning",
+               .files = {{"a.cfg", Job("a", "daily") + Cfg({"colour blue"})}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning {DU}A.CFG(7): unknown keyword - COLOUR\n",
+                         "a run would send:", "no errors, 1 warning\n"}});
+  c.push_back({.name = "job_not_due_is_skipped",
+               .files = {{"a.cfg", Job("a", "weekly Mon Thu")}},
+               .args = {"--date", "2027-01-05", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"due 2027-01-05 (Tue): no; next: 2027-01-07 (Thu)\n",
+                         "a run would skip: not due (\"nothing to send today\")\n"}});
+  c.push_back(
+      {.name = "config_without_when_is_never_due",
+       .files = {{"a.cfg", JobWith("a", "daily", "when", "")}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 1,
+       .shows = {"when (none) a config without when is never due\n",
+                 "due 2027-01-04 (Mon): no; next: never\n",
+                 "warning no when line: the job is never due\n", "a run would skip: not due"}});
+  // --- Schedules over the calendar ------------------------------------------------------------
+  c.push_back(
+      {.name = "monthly_29_in_a_leap_year",
+       .files = {{"a.cfg", Job("a", "monthly 29")}},
+       .args = {"--date", "2028-02-28", "a.cfg"},
+       .exit_code = 1,
+       .shows = {"due 2028-02-28 (Mon): no; next: 2028-02-29 (Tue)\n",
+                 "warning {DU}A.CFG(6): monthly: the 29th misses February but in leap years\n"}});
+  c.push_back(
+      {.name = "monthly_29_on_the_leap_day",
+       .files = {{"a.cfg", Job("a", "monthly 29")}},
+       .args = {"--date", "2028-02-29", "a.cfg"},
+       .exit_code = 1,
+       .shows = {"due 2028-02-29 (Tue): yes; next: 2028-03-29 (Wed)\n", "a run would send:"}});
+  c.push_back({.name = "monthly_29_in_a_common_year",
+               .files = {{"a.cfg", Job("a", "monthly 29")}},
+               .args = {"--date", "2027-02-28", "a.cfg"},
+               .exit_code = 1,
+               .shows = {"due 2027-02-28 (Sun): no; next: 2027-03-29 (Mon)\n"}});
+  c.push_back({.name = "monthly_31_skips_the_months_of_30_days",
+               .files = {{"a.cfg", Job("a", "monthly 31")}},
+               .args = {"--date", "2027-04-15", "a.cfg"},
+               .exit_code = 1,
+               .shows = {"due 2027-04-15 (Thu): no; next: 2027-05-31 (Mon)\n",
+                         "monthly: the 31st misses February and the months of 30 days\n"}});
+  c.push_back({.name = "weekly_without_a_valid_day_is_never_due",
+               .files = {{"a.cfg", Job("a", "weekly mon,fri 7")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"due 2027-01-04 (Mon): no; next: never\n",
+                         "warning {DU}A.CFG(6): weekly: \"mon,fri\" names no day\n",
+                         "warning {DU}A.CFG(6): weekly: \"7\" names no day\n"}});
+  c.push_back({.name = "weekly_without_days_is_never_due",
+               .files = {{"a.cfg", Job("a", "weekly")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"next: never\n", "weekly without days: the job is never due\n"}});
+  c.push_back({.name = "monthly_0_is_never_due",
+               .files = {{"a.cfg", Job("a", "monthly 0")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"due 2027-01-04 (Mon): no; next: never\n",
+                         "monthly: \"0\" is no day of a month: never due on it\n"}});
+  // --- Values carried over, and flag files shared -----------------------------------------------
+  c.push_back(
+      {.name = "carried_over_flag_name_is_completed_and_already_sent",
+       .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname a.flg")},
+                 {"b.cfg", JobWith("b", "daily", "flagname", "")}},
+       .args = {due_monday, "a.cfg", "b.cfg"},
+       .exit_code = 1,
+       .shows = {"flagname a.flg {DU}A.CFG(5)\n",
+                 "warning flagname names no directory: the flag file goes to the program's "
+                 "directory, {P}\n",
+                 "flag file {P}a.flg never sent\n",
+                 "flagname {P}a.flg carried over from a.cfg, completed\n",
+                 "flag file {P}a.flg sent by a.cfg earlier in this run\n",
+                 "a run would skip: \"b.zip had been already sent today\"\n",
+                 "warning flagname carried over from a.cfg, completed: this config sets none",
+                 "warning flag file shared with a.cfg"}});
+  c.push_back(
+      {.name = "runstring_carries_over_expanded",
+       .files = {{"a.cfg", Job("a", "daily")}, {"b.cfg", JobWith("b", "daily", "runstring", "")}},
+       .args = {due_monday, "a.cfg", "b.cfg"},
+       .exit_code = 1,
+       .shows = {"runstring {PROC} {D}files/a.zip NEWFILES carried over from a.cfg, "
+                 "expanded\n",
+                 "a run would send: {PROC} {D}files/a.zip NEWFILES\n"}});
+  c.push_back({.name = "value_of_a_job_not_sent_carries_over_as_written",
+               .files = {{"a.cfg", Job("a", "weekly Fri")},
+                         {"b.cfg", JobWith("b", "daily", "runstring", "")}},
+               .args = {due_monday, "a.cfg", "b.cfg"},
+               .exit_code = 1,
+               .shows = {"runstring {PROC} @FileName@ @FileEcho@ carried over from a.cfg\n",
+                         "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
+  c.push_back({.name = "shared_flag_file_of_a_job_not_due",
+               .files = {{"a.cfg", JobWith("a", "weekly Fri", "flagname", "flagname {D}same.flg")},
+                         {"b.cfg", JobWith("b", "daily", "flagname", "flagname {D}same.flg")}},
+               .args = {due_monday, "a.cfg", "b.cfg"},
+               .exit_code = 1,
+               .shows = {"warning flag file shared with a.cfg: whichever is sent first marks both "
+                         "sent\n",
+                         "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
+  c.push_back({.name = "shared_flag_file_sent_by_the_first",
+               .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}same.flg")},
+                         {"b.cfg", JobWith("b", "daily", "flagname", "flagname {D}same.flg")}},
+               .args = {due_monday, "a.cfg", "b.cfg"},
+               .exit_code = 1,
+               .shows = {"a run would send: {PROC} {D}files/a.zip NEWFILES\n",
+                         "flag file {D}same.flg sent by a.cfg earlier in this run\n",
+                         "a run would skip: \"b.zip had been already sent today\"\n",
+                         "warning flag file shared with a.cfg"}});
+  // --- Flag files dated by their times ----------------------------------------------------------
+  c.push_back({.name = "flag_dated_today_is_already_sent",
+               .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
+               .aged = {{"a.flg", 0}},
+               .args = {"a.cfg"},
+               .exit_code = 0,
+               .shows = {"flag file {D}a.flg last sent {TODAY} 12:00\n",
+                         "a run would skip: \"a.zip had been already sent today\"\n"}});
+  c.push_back({.name = "flag_dated_yesterday_is_sent_again",
+               .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
+               .aged = {{"a.flg", 1}},
+               .args = {"a.cfg"},
+               .exit_code = 0,
+               .shows = {"flag file {D}a.flg last sent {YESTERDAY} 12:00\n", "a run would send:"}});
+  c.push_back({.name = "flag_dated_after_the_checked_day_counts_as_sent",
+               .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
+               .aged = {{"a.flg", 0}},
+               .args = {"--date", "{YESTERDAY}", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"last sent {TODAY} 12:00, after the checked day: counts as sent\n",
+                         "a run would skip: \"a.zip had been already sent today\"\n"}});
+  // --- What stops a run
+  // ---------------------------------------------------------------------------
+  c.push_back({.name = "missing_value_stops_and_later_configs_are_not_handled",
+               .files = {{"a.cfg", JobWith("a", "daily", "fileecho", "")},
+                         {"b.cfg", Job("b", "daily")},
+                         {"c.cfg", Job("c", "daily")}},
+               .args = {due_monday, "a.cfg", "b.cfg", "c.cfg"},
+               .exit_code = 2,
+               .shows = {"fileecho (none)\n", "a run would stop: Fatal: fileecho not defined\n",
+                         "error no line of this config or an earlier one sets fileecho\n",
+                         "not handled, since the run stops at a.cfg:\nb.cfg\nc.cfg\n",
+                         "1 error, no warnings\n"},
+               .hides = {"{DU}B.CFG("}});
+  c.push_back({.name = "job_not_due_stops_the_run_for_a_missing_value_too",
+               .files = {{"a.cfg", JobWith("a", "weekly Fri", "description", "")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: description not defined\n"}});
+  c.push_back({.name = "line_longer_than_255_bytes_stops",
+               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
+                                           "runstring {PROC} " + std::string(260, 'x'))}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: {DU}A.CFG(4): value of keyword \"Runstring\" is "
+                         "too long\n",
+                         "error its line goes on past the 255 bytes a run reads\n"}});
+  c.push_back(
+      {.name = "wrong_schedule_stops",
+       .files = {{"a.cfg", Job("a", "sometimes")}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 2,
+       .shows = {"when sometimes {DU}A.CFG(6)\n",
+                 "a run would stop: Fatal: {DU}A.CFG(6): wrong value of keyword \"When\"\n"}});
+  c.push_back({.name = "runstring_too_long_after_expansion_stops",
+               .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename f",
+                                        "description " + std::string(200, 'd'),
+                                        "runstring {PROC} @Description@ @Description@",
+                                        "flagname {D}a.flg", "when daily"})}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"command (too long after macro expansion)\n",
+                         "a run would stop: Fatal: runstring is too long after macro expansion\n",
+                         "after macro expansion; this build's interpreter takes 255\n"}});
+  c.push_back({.name = "flagname_too_long_stops",
+               .files = {{"a.cfg", JobWith("a", "daily", "flagname",
+                                           "flagname flags/" + std::string(240, 'f'))}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: flagname is too long\n"}});
+  c.push_back({.name = "flag_directory_missing_stops",
+               .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}nodir/a.flg")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: Unable to create file {D}nodir/a.flg\n",
+                         "error its directory is missing\n"}});
+  c.push_back(
+      {.name = "flag_directory_missing_of_a_job_not_due_is_an_error_for_its_day",
+       .files = {{"a.cfg", JobWith("a", "weekly Fri", "flagname", "flagname {D}nodir/a.flg")},
+                 {"b.cfg", Job("b", "daily")}},
+       .args = {due_monday, "a.cfg", "b.cfg"},
+       .exit_code = 2,
+       .shows = {"a run would skip: not due",
+                 "error a run that sends this job stops with \"Fatal: Unable to create file "
+                 "{D}nodir/a.flg\": its directory is missing\n",
+                 "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
+  c.push_back({.name = "directory_in_the_flags_place_stops",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .dirs = {"a.flg"},
+               .aged = {{"a.flg", 3}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: Unable to create file {D}a.flg\n",
+                         "error something other than a regular file stands in its place\n"}});
+  c.push_back({.name = "symlink_in_the_flags_place_stops",
+               .files = {{"a.cfg", Job("a", "daily")}, {"target", ""}},
+               .aged = {{"target", 3}},
+               .setup =
+                   [](Sandbox& box) {
+                     symlink(box.HostPath("target").c_str(), box.HostPath("a.flg").c_str());
+                   },
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: Unable to create file {D}a.flg\n",
+                         "error something other than a regular file stands in its place\n"}});
+  c.push_back({.name = "fifo_in_the_flags_place_stops",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .setup = [](Sandbox& box) { mkfifo(box.HostPath("a.flg").c_str(), 0644); },
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"error something other than a regular file stands in its place\n"}});
+  c.push_back({.name = "flag_directory_not_writable_stops",
+               .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}ro/a.flg")}},
+               .dirs = {"ro"},
+               .setup = [](Sandbox& box) { chmod(box.HostPath("ro").c_str(), 0555); },
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: Unable to create file {D}ro/a.flg\n",
+                         "error its directory takes no new file from this user\n"},
+               .unprivileged = true});
+  c.push_back({.name = "config_that_cannot_be_read_stops",
+               .args = {due_monday, "missing.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: config was NOT parsed successfully\n",
+                         "error it cannot be opened"}});
+  c.push_back({.name = "too_many_configs_stop_before_any_is_read",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = std::vector<std::string>(256, "a.cfg"),
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: too many configs (at most 255)\n"},
+               .hides = {"{DU}A.CFG("}});
+  // --- The command and its processor ------------------------------------------------------------
+  c.push_back({.name = "processor_not_found",
+               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
+                                           "runstring no-such-processor-here @FileName@")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"processor no-such-processor-here not found\n",
+                         "warning processor not found: no-such-processor-here\n"}});
+  c.push_back(
+      {.name = "processor_not_executable",
+       .files = {{"a.cfg", JobWith("a", "daily", "runstring", "runstring {D}notes.txt @FileName@")},
+                 {"notes.txt", "not a program\n"}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 1,
+       .shows = {"warning processor not executable: {D}notes.txt\n"}});
+  c.push_back({.name = "macro_hands_the_shell_blanks_and_metacharacters",
+               .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files/a.zip",
+                                        "description Files of today & yesterday",
+                                        "runstring {PROC} @Description@", "flagname {D}a.flg",
+                                        "when daily"})}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning @Description@ puts a blank and \"&\" unquoted into the command; "
+                         "write \"$HATCHLET_DESCRIPTION\" instead\n"}});
+  c.push_back({.name = "macro_in_single_quotes_is_safe",
+               .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files/a.zip",
+                                        "description Files of today & yesterday",
+                                        "runstring {PROC} '@Description@'", "flagname {D}a.flg",
+                                        "when daily"})}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 0,
+               .shows = {"no findings\n"}});
+  // --- Includes ---------------------------------------------------------------------------------
+  c.push_back(
+      {.name = "missing_cyclic_and_repeated_includes_warn",
+       .files = {{"a.cfg", Cfg({"include common.cfg", "include nosuch.cfg", "include common.cfg",
+                                "include a.cfg", "description Daily", "runstring {PROC} @FileName@",
+                                "flagname {D}a.flg", "when daily"})},
+                 {"common.cfg", Cfg({"fileecho NEWFILES", "filename {D}files/a.zip"})}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 1,
+       .shows = {"fileecho NEWFILES {DU}COMMON.CFG(1)\n",
+                 "warning {DU}A.CFG(2): Unable to open file nosuch.cfg\n",
+                 "warning {DU}A.CFG(3): Cyclic/dupe include - common.cfg\n",
+                 "warning {DU}A.CFG(4): Cyclic/dupe include - a.cfg\n", "a run would send:"}});
+  // --- The check's own command line --------------------------------------------------------------
+  c.push_back({.name = "no_config_is_a_usage_error",
+               .exit_code = 2,
+               .shows = {"hatchlet-check: no config named\nusage: hatchlet-check [--date "
+                         "YYYY-MM-DD] [--calendar [N]] config1 [config2 ...]\n"}});
+  c.push_back({.name = "bad_date_is_a_usage_error",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"--date", "2027-02-29", "a.cfg"},
+               .exit_code = 2,
+               .shows = {"hatchlet-check: not a date (YYYY-MM-DD, 1980 to 2107) - 2027-02-29\n"},
+               .hides = {"{DU}A.CFG("}});
+  c.push_back({.name = "bad_option_is_a_usage_error",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"a.cfg", "--colour"},
+               .exit_code = 2,
+               .shows = {"hatchlet-check: unknown option - --colour\n"}});
+  c.push_back({.name = "bad_number_of_weeks_is_a_usage_error",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"--calendar=0", "a.cfg"},
+               .exit_code = 2,
+               .shows = {"hatchlet-check: not a number of weeks (1 to 260) - 0\n"}});
+  c.push_back({.name = "help_shows_the_usage",
+               .args = {"--help"},
+               .exit_code = 0,
+               .shows = {"usage: hatchlet-check [--date YYYY-MM-DD]"}});
+  return c;
+}
+
+class CheckTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (CurrentProfile().name != "host") GTEST_SKIP() << "hatchlet-check is run for the host";
+    check_ = box_.PlaceProgram(HATCHLET_CHECK_EXE);
+  }
+
+  std::string Expand(const std::string& text) const {
+    std::string s = box_.Expand(text);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"{TODAY}", IsoDaysAgo(0)},
+                                   {"{YESTERDAY}", IsoDaysAgo(1)}}) {
+      for (size_t p = s.find(from); p != std::string::npos; p = s.find(from))
+        s.replace(p, from.size(), to);
+    }
+    return s;
+  }
+
+  RunResult Check(const std::vector<std::string>& args, bool unprivileged = false) {
+    RunOptions options;
+    for (const std::string& a : args) options.args.push_back(Expand(a));
+    options.program = check_;
+    options.unprivileged = unprivileged;
+    return box_.Run(options);
+  }
+
+  Sandbox box_;
+  std::string check_;
+};
+
+class CheckTableTest : public CheckTest, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckTableTest, Run) {
+  const CheckCase& c = GetParam();
+  for (const std::string& d : c.dirs) box_.MakeDir(d);
+  for (const auto& [path, bytes] : c.files) box_.Write(path, Expand(bytes));
+  for (const auto& [path, days] : c.aged) box_.SetAgeDays(path, days);
+  if (c.setup) c.setup(box_);
+  std::string before = Snapshot(box_);
+
+  RunResult r = Check(c.args, c.unprivileged);
+  std::string report = Squeezed(r.out);
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+  for (const std::string& line : c.shows) {
+    EXPECT_NE(report.find(Expand(line)), std::string::npos) << "missing: " << Expand(line) << "\n"
+                                                            << r.out;
+  }
+  for (const std::string& text : c.hides) {
+    EXPECT_EQ(report.find(Expand(text)), std::string::npos) << "present: " << Expand(text);
+  }
+  // Nothing run, made, changed or deleted.
+  EXPECT_FALSE(box_.Exists("proc.log"));
+  EXPECT_EQ(Snapshot(box_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckTableTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<CheckCase>& info) {
+                           return info.param.name;
+                         });
+
+// The layout itself: columns aligned within a block, CR LF line ends, the summary last.
+TEST_F(CheckTest, ReportLayoutByteForByte) {
+  box_.Write("a.cfg", Expand(Cfg({"fileecho NEWFILES", "filename files/n.txt",
+                                  "description Daily list", "runstring true @FileEcho@",
+                                  "flagname {D}a.flg", "when weekly Mon Thu", "colour blue"})));
+  RunResult r = Check({"--date", "2027-01-05", "a.cfg"});
+  EXPECT_EQ(r.exit_code, 1);
+  // The values with a note stand in a column as wide as the widest of them, up to 40 bytes.
+  const std::string flag = Expand("{D}a.flg");
+  const size_t width = flag.size() <= 40 ? flag.size() : std::string("true @FileEcho@").size();
+  auto row = [&](const std::string& label, const std::string& value, const std::string& note) {
+    std::string line = "  " + label + std::string(13 - label.size(), ' ') + value;
+    if (note.empty()) return line;
+    return line + std::string(value.size() < width ? width - value.size() : 0, ' ') + "  " + note;
+  };
+  EXPECT_EQ(r.out, Lines({
+                       "hatchlet-check [LNX] v" HATCHLET_VERSION
+                       ": what a run on 2027-01-05 (Tue) would do",
+                       "",
+                       "a.cfg",
+                       row("fileecho", "NEWFILES", Expand("{DU}A.CFG(1)")),
+                       row("filename", "files/n.txt", Expand("{DU}A.CFG(2)")),
+                       row("description", "Daily list", Expand("{DU}A.CFG(3)")),
+                       row("runstring", "true @FileEcho@", Expand("{DU}A.CFG(4)")),
+                       row("flagname", flag, Expand("{DU}A.CFG(5)")),
+                       row("when", "weekly Mon Thu", Expand("{DU}A.CFG(6)")),
+                       row("due", "2027-01-05 (Tue): no; next: 2027-01-07 (Thu)", ""),
+                       row("flag file", flag, "never sent"),
+                       row("command", "true NEWFILES", ""),
+                       row("processor", "true", "the interpreter's own command"),
+                       row("a run would", "skip: not due (\"nothing to send today\")", ""),
+                       row("warning", Expand("{DU}A.CFG(7): unknown keyword - COLOUR"), ""),
+                       "",
+                       "no errors, 1 warning",
+                   }));
+}
+
+// Weeks from Monday, the checked day bracketed, each day marked with the jobs due on it, a row
+// named by the month that begins in it, and the keys explained.
+TEST_F(CheckTest, CalendarOfAWeeklyAndAMonthlyJob) {
+  box_.Write("a.cfg", Expand(Job("a", "weekly Mon Thu")));
+  box_.Write("b.cfg", Expand(Job("b", "monthly 15 1")));
+  box_.Write("c.cfg", Expand(JobWith("c", "daily", "when", "")));
+  RunResult r = Check({"--date", "2027-04-15", "--calendar", "3", "a.cfg", "b.cfg", "c.cfg"});
+  size_t at = r.out.find("calendar");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::string calendar = r.out.substr(at, r.out.rfind("\r\n\r\n") + 4 - at);
+  EXPECT_EQ(calendar, Lines({"calendar    Mo     Tu     We     Th     Fr     Sa     Su",
+                             "Apr 2027    12 A   13     14    [15]AB  16     17     18",
+                             "            19 A   20     21     22 A   23     24     25",
+                             "May 2027    26 A   27     28     29 A   30      1 B    2", "",
+                             "  A  a.cfg  weekly Mon Thu", "  B  b.cfg  monthly 15 1",
+                             "  C  c.cfg  no when line: never due", ""}));
+}
+
+TEST_F(CheckTest, CalendarOfFourWeeksByDefaultAndOfJobsNeverDue) {
+  box_.Write("a.cfg", Expand(Job("a", "monthly 31")));
+  box_.Write("b.cfg", Expand(Job("b", "weekly mon,fri")));
+  RunResult r = Check({"--date=2027-04-01", "a.cfg", "b.cfg", "--calendar"});
+  size_t at = r.out.find("calendar");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::string calendar = r.out.substr(at, r.out.rfind("\r\n\r\n") + 4 - at);
+  EXPECT_EQ(calendar,
+            Lines({"calendar    Mo    Tu    We    Th    Fr    Sa    Su",
+                   "Mar 2027    29    30    31 A [ 1]    2     3     4",
+                   "Apr 2027     5     6     7     8     9    10    11",
+                   "            12    13    14    15    16    17    18",
+                   "            19    20    21    22    23    24    25", "",
+                   "  A  a.cfg  monthly 31", "  B  b.cfg  weekly mon,fri: never due", ""}));
+}
+
+// A check takes no lock: a run of hatchlet while a check of the same job is under way sends
+// the job, and the check, which has been looking at the flag file all along, changed nothing.
+TEST_F(CheckTest, RunWhileACheckIsUnderWayIsNotHeldUp) {
+  box_.Write("a.cfg", Expand(Job("a", "daily")));
+  // Enough output to fill the pipe that the test does not read yet: the check waits mid-report.
+  RunOptions options;
+  options.program = check_;
+  options.args = std::vector<std::string>(255, "a.cfg");
+  Running check = box_.Start(options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Sandbox::StillRunning(check)) << "the check did not wait for its reader";
+
+  RunResult run = box_.Run({"a.cfg"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(run.out.find("creating flag"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("is being sent by another run"), std::string::npos) << run.out;
+  EXPECT_TRUE(box_.DatedToday("a.flg"));
+  EXPECT_EQ(box_.ProcessorLog(), Expand("{D}files/a.zip NEWFILES\n"));
+
+  RunResult r = Sandbox::Wait(check);
+  EXPECT_EQ(r.exit_code, 1) << r.out.substr(0, 2000);
+  EXPECT_EQ(box_.ProcessorLog(), Expand("{D}files/a.zip NEWFILES\n"));
+}
+
+// The W32 build's own rules: lines end at CR alone, and cmd.exe reads the command.
+TEST(CheckW32Test, LineFeedsInsideALineAndCmdQuoting) {
+  if (CurrentProfile().name != "w32") GTEST_SKIP() << "the W32 build's rules";
+  fs::path exe = fs::path(CurrentProfile().exe).parent_path() / "hatchlet-check.exe";
+  if (!fs::exists(exe)) GTEST_SKIP() << "no " << exe;
+  Sandbox box;
+  std::string check = box.PlaceProgram(exe.string());
+  // To this build a file with LF line ends is one line: "when" takes the rest as its value.
+  box.Write("lf.cfg", "when daily\nfileecho NEWFILES\n");
+  box.Write(
+      "q.cfg",
+      box.Expand(Lines({"fileecho NEWFILES", "filename {D}files\\q.zip", "description 100% & more",
+                        "runstring {PROC} \"@Description@\"", "flagname {D}q.flg", "when daily"})));
+  std::string before = Snapshot(box);
+  RunOptions options;
+  options.program = check;
+  options.args = {"--date=2027-01-04", "q.cfg", "lf.cfg"};
+  RunResult r = box.Run(options);
+  std::string report = Squeezed(r.out);
+  EXPECT_EQ(r.exit_code, 2) << r.out;
+  for (const std::string& line :
+       {std::string("warning @Description@ puts \"%\" and \"&\" inside \"...\" into the command; "
+                    "keep them out of the value\n"),
+        box.Expand("warning {DU}LF.CFG(1): LF byte inside the line; this build ends lines at CR "
+                   "only\n"),
+        box.Expand("a run would stop: Fatal: {DU}LF.CFG(1): wrong value of keyword \"When\"\n")}) {
+    EXPECT_NE(report.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
+  }
+  EXPECT_FALSE(box.Exists("proc.log"));
+  EXPECT_EQ(Snapshot(box), before);
+}
+
+}  // namespace
+}  // namespace e2e
