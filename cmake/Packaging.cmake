@@ -2,23 +2,38 @@
 # prefix and packs them into a .deb; the W32 build packs hatchlet.exe, the manual rendered to
 # text and the examples with CR LF line ends into a zip.
 
-# The version in the manual page comes from the project, like the one in the banner. Only that
-# one name is replaced: configure_file would empty the page's @FileName@ and the other macros.
+# The version in a manual page comes from the project, like the one in the banner. Only that one
+# name is replaced: configure_file would empty the page's @FileName@ and the other macros.
+function(hatchlet_manpage name)
+  set(page ${PROJECT_BINARY_DIR}/${name}.1)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/${name}.1.in)
+  file(READ ${PROJECT_SOURCE_DIR}/docs/${name}.1.in text)
+  string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" text "${text}")
+  file(WRITE ${page}.new "${text}")
+  configure_file(${page}.new ${page} COPYONLY)  # keeps the date if unchanged
+endfunction()
+
 set(HATCHLET_MANPAGE ${PROJECT_BINARY_DIR}/hatchlet.1)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/hatchlet.1.in)
-file(READ ${PROJECT_SOURCE_DIR}/docs/hatchlet.1.in manpage_text)
-string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" manpage_text "${manpage_text}")
-file(WRITE ${HATCHLET_MANPAGE}.new "${manpage_text}")
-configure_file(${HATCHLET_MANPAGE}.new ${HATCHLET_MANPAGE} COPYONLY)  # keeps the date if unchanged
+hatchlet_manpage(hatchlet)
+set(HATCHLET_MANPAGES ${HATCHLET_MANPAGE})
+if(EXISTS ${PROJECT_SOURCE_DIR}/docs/hatchlet-check.1.in)
+  hatchlet_manpage(hatchlet-check)
+  list(APPEND HATCHLET_MANPAGES ${PROJECT_BINARY_DIR}/hatchlet-check.1)
+endif()
+set(HATCHLET_PROGRAMS hatchlet)
+if(TARGET hatchlet-check)
+  list(APPEND HATCHLET_PROGRAMS hatchlet-check)
+endif()
 
 set(HATCHLET_EXAMPLE_JOBS
   common.cfg daily.cfg weekly.cfg monthly.cfg fake-processor.sh
-  files/nodelist.txt files/stats.txt files/digest.zip
+  files/nodelist.txt files/stats.txt files/digest.zip flags/README
 )
 
 set(CPACK_PACKAGE_NAME hatchlet)
+set(HATCHLET_MAINTAINER "Hatchlet developers <hatchlet@example.org>")
 set(CPACK_PACKAGE_VENDOR "Hatchlet developers")
-set(CPACK_PACKAGE_CONTACT "Hatchlet developers")
+set(CPACK_PACKAGE_CONTACT ${HATCHLET_MAINTAINER})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "posts files into file echoes on a schedule, once a day")
 # Debian style: the summary above is the synopsis line; this is the longer text, in lines that
@@ -32,7 +47,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "so Hatchlet can be started from cron or a systemd timer as often as wanted.")
 
 if(WIN32)
-  install(TARGETS hatchlet RUNTIME DESTINATION .)
+  install(TARGETS ${HATCHLET_PROGRAMS} RUNTIME DESTINATION .)
 
   # Rendered and converted on the build machine, so the zip needs nothing to be read on Windows.
   set(text_outputs)
@@ -43,17 +58,20 @@ if(WIN32)
     if(NOT renderer)
       set(renderer ${HATCHLET_MANDOC})
     endif()
-    add_custom_command(
-      OUTPUT ${PROJECT_BINARY_DIR}/package/hatchlet.txt
-      COMMAND ${CMAKE_COMMAND} -DMODE=manpage -DRENDERER=${renderer} -DIN=${HATCHLET_MANPAGE}
-              -DOUT=${PROJECT_BINARY_DIR}/package/hatchlet.txt
-              -P ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake
-      DEPENDS ${HATCHLET_MANPAGE} ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake
-      COMMENT "Rendering the manual page to text")
-    list(APPEND text_outputs ${PROJECT_BINARY_DIR}/package/hatchlet.txt)
-    install(FILES ${PROJECT_BINARY_DIR}/package/hatchlet.txt DESTINATION .)
+    foreach(page IN LISTS HATCHLET_MANPAGES)
+      get_filename_component(stem ${page} NAME_WE)
+      set(out ${PROJECT_BINARY_DIR}/package/${stem}.txt)
+      add_custom_command(
+        OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -DMODE=manpage -DRENDERER=${renderer} -DIN=${page} -DOUT=${out}
+                -P ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake
+        DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake
+        COMMENT "Rendering ${stem}(1) to text")
+      list(APPEND text_outputs ${out})
+      install(FILES ${out} DESTINATION .)
+    endforeach()
   else()
-    message(WARNING "neither groff nor mandoc found: the zip will lack the manual (hatchlet.txt)")
+    message(WARNING "neither groff nor mandoc found: the zip will lack the manuals (*.txt)")
   endif()
 
   foreach(example IN LISTS HATCHLET_EXAMPLE_JOBS)
@@ -81,32 +99,55 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
-install(TARGETS hatchlet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${HATCHLET_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Debian wants manual pages compressed; man reads them either way.
 find_program(HATCHLET_GZIP gzip)
-if(HATCHLET_GZIP)
-  add_custom_command(
-    OUTPUT ${PROJECT_BINARY_DIR}/hatchlet.1.gz
-    COMMAND ${HATCHLET_GZIP} -9 -n -c ${HATCHLET_MANPAGE} > ${PROJECT_BINARY_DIR}/hatchlet.1.gz
-    DEPENDS ${HATCHLET_MANPAGE}
-    COMMENT "Compressing the manual page")
-  add_custom_target(hatchlet_manpage ALL DEPENDS ${PROJECT_BINARY_DIR}/hatchlet.1.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/hatchlet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${HATCHLET_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+foreach(page IN LISTS HATCHLET_MANPAGES)
+  get_filename_component(stem ${page} NAME_WE)
+  if(HATCHLET_GZIP)
+    add_custom_command(
+      OUTPUT ${page}.gz
+      COMMAND ${HATCHLET_GZIP} -9 -n -c ${page} > ${page}.gz
+      DEPENDS ${page}
+      COMMENT "Compressing ${stem}(1)")
+    add_custom_target(${stem}_manpage ALL DEPENDS ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
 
-foreach(example IN LISTS HATCHLET_EXAMPLE_JOBS ITEMS crontab hatchlet.service hatchlet.timer)
+foreach(example IN LISTS HATCHLET_EXAMPLE_JOBS ITEMS crontab hatchlet.service hatchlet.timer logrotate)
   get_filename_component(subdir ${example} DIRECTORY)
   install(FILES examples/${example} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/${subdir})
 endforeach()
+install(FILES docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+if(HATCHLET_BUILD_TESTS)
+  add_test(NAME manpage_lint
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/lint_manpage.sh ${HATCHLET_MANPAGES})
+  set_tests_properties(manpage_lint PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# The Debian package comes from a build that names the directory for bare flag names and the
+# error copy (the preset "deb"): packaged in /usr/bin, the program must never write beside itself.
+if(NOT HATCHLET_PROGRAM_DIR)
+  message(STATUS "No Debian package from this build: it comes from the preset \"deb\"")
+  return()
+endif()
+# The package owns the directory; purging the package removes it with what the runs left there.
+install(DIRECTORY DESTINATION ${HATCHLET_PROGRAM_DIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian-postrm.in ${PROJECT_BINARY_DIR}/debian/postrm
+               @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+               GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Hatchlet developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${HATCHLET_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Not stripped: the crash report's addresses are meant for addr2line on this very binary.
 find_program(HATCHLET_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -116,13 +157,3 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)  # all that the program links today
 endif()
 include(CPack)
-
-if(HATCHLET_BUILD_TESTS)
-  add_test(NAME package_deb
-           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/check_deb.sh
-                   ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${HATCHLET_MANPAGE})
-  set_tests_properties(package_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
-  add_test(NAME manpage_lint
-           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/lint_manpage.sh ${HATCHLET_MANPAGE})
-  set_tests_properties(manpage_lint PROPERTIES SKIP_RETURN_CODE 77)
-endif()

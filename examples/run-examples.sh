@@ -6,11 +6,10 @@ bash tools/install-build-deps.sh
 cmake --preset host >/dev/null
 cmake --build --preset host --target hatchlet
 cd examples
-mkdir -p out
-rm -f out/*.flg
+rm -f flags/*.flg sent.log
 echo "== first run"
 ../build/host/hatchlet daily.cfg weekly.cfg monthly.cfg
 echo "== second run"
 ../build/host/hatchlet daily.cfg weekly.cfg monthly.cfg
-echo "== what the processor was asked to send (out/sent.log)"
-cat out/sent.log
+echo "== what the processor was asked to send (sent.log)"
+cat sent.log

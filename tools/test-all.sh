@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
+version=$(sed -n 's/^project(hatchlet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 skipped=()
 
 have() { command -v "$1" >/dev/null 2>&1; }
@@ -41,6 +42,16 @@ if have i686-w64-mingw32-g++-posix && have wine; then
   # The first start of wine makes its prefix; do it once, before tests start wine in parallel.
   WINEDEBUG=-all WINEPREFIX="$PWD/build/w32/wine" wine cmd /c exit </dev/null >/dev/null 2>&1
   ctest --preset w32  # one at a time: wine crashes now and then when many start at once
+  rm -f build/w32/hatchlet-*-w32.zip
+  (cd build/w32 && cpack)
+  have unzip || apt_install unzip || true
+  status=0
+  sh tests/package/check_zip.sh "$version" || status=$?
+  if [ "$status" = 77 ]; then
+    skipped+=("the W32 zip test (unzip cannot be installed)")
+  elif [ "$status" != 0 ]; then
+    exit "$status"
+  fi
   w32_exe="$PWD/build/w32/hatchlet.exe"
 else
   skipped+=("the W32 build and its tests (mingw-w64 or wine cannot be installed)")
@@ -53,6 +64,21 @@ if [ -n "$w32_exe" ]; then
 fi
 cmake --build --preset host -j "$jobs"
 ctest --preset host -j "$jobs"
+
+echo "== the example jobs, as README runs them"
+./examples/run-examples.sh
+
+echo "== the Debian package (preset deb), installed, run and purged"
+rm -f build/deb/hatchlet_*.deb
+cmake --preset deb && cmake --build --preset deb
+(cd build/deb && cpack -G DEB)
+status=0
+sh tests/package/check_deb.sh "$version" || status=$?
+if [ "$status" = 77 ]; then
+  skipped+=("the Debian package test (dpkg-deb missing)")
+elif [ "$status" != 0 ]; then
+  exit "$status"
+fi
 
 echo "== host build under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
