@@ -1,0 +1,414 @@
+// Every example in README.md and hatchlet(1), run as a sysop would run it: job configs are written
+// and checked (and must be the shipped examples where they name one), console transcripts are
+// run and compared, crontab and Task Scheduler lines are run, and the build and install commands
+// are the ones the project's own scripts run. The paths of a real node (/var/spool/fido,
+// /usr/bin, ~) stand for directories of a sandbox.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = HATCHLET_SOURCE_DIR;
+
+struct Block {
+  std::string kind;  // the info string's first word
+  std::string file;  // file=NAME
+  bool ci = false;   // a build or install command of the project's scripts
+  std::string text;
+  std::string where;  // FILE:LINE, for failures
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string WithoutCr(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+  return s;
+}
+
+void ReplaceEvery(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) {
+    s.replace(p, from.size(), to);
+  }
+}
+
+std::vector<Block> MarkdownBlocks(const std::string& name) {
+  std::vector<Block> blocks;
+  std::istringstream in(ReadFile(kSource + "/" + name));
+  std::string line;
+  int number = 0;
+  Block* open = nullptr;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.rfind("```", 0) != 0) {
+      if (open != nullptr) open->text += line + "\n";
+      continue;
+    }
+    if (open != nullptr) {
+      open = nullptr;
+      continue;
+    }
+    Block b;
+    b.where = name + ":" + std::to_string(number);
+    std::istringstream words(line.substr(3));
+    words >> b.kind;
+    for (std::string w; words >> w;) {
+      if (w == "ci") b.ci = true;
+      if (w.rfind("file=", 0) == 0) b.file = w.substr(5);
+    }
+    blocks.push_back(b);
+    open = &blocks.back();
+  }
+  return blocks;
+}
+
+// The .EX ... .EE blocks of a manual page, as the reader sees them.
+std::vector<Block> ManBlocks(const std::string& name) {
+  std::vector<Block> blocks;
+  std::istringstream in(ReadFile(kSource + "/" + name));
+  std::string line;
+  int number = 0;
+  bool open = false;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line == ".EX") {
+      blocks.push_back({"", "", false, "", name + ":" + std::to_string(number)});
+      open = true;
+    } else if (line == ".EE") {
+      open = false;
+    } else if (open) {
+      ReplaceEvery(line, "\\e", "\\");
+      ReplaceEvery(line, "\\-", "-");
+      ReplaceEvery(line, "\\(dq", "\"");
+      ReplaceEvery(line, "@PROJECT_VERSION@", HATCHLET_VERSION);
+      blocks.back().text += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+struct Command {
+  int exit_code = -1;
+  std::string out;  // standard output and error
+};
+
+// A node of the sandbox's own: the paths the documents use mapped into it, and a shell session
+// whose current directory carries from one console block to the next.
+class DocsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (CurrentProfile().name != "host") GTEST_SKIP() << "the documents describe the host build";
+    // The sandbox's bin/ holds the program already; hatchlet-check goes beside it.
+    for (const char* dir : {"home", "log", "share"}) box_.MakeDir(dir);
+    fs::copy_file(HATCHLET_CHECK_EXE, box_.HostPath("bin/hatchlet-check"));
+    CopyExamples("share/examples");
+    // The node of the scheduling examples: the example jobs as its jobs/.
+    CopyExamples("fido");
+    box_.MakeDir("fido/jobs");
+    const std::pair<const char*, const char*> jobs[] = {
+        {"daily.cfg", "nodelist.cfg"}, {"weekly.cfg", "digest.cfg"}, {"monthly.cfg", "stats.cfg"}};
+    for (const auto& [from, to] : jobs) {
+      box_.Write(std::string("fido/jobs/") + to, box_.Read(std::string("fido/") + from));
+    }
+    cwd_ = box_.HostPath("home");
+  }
+
+  // The shipped examples as the package installs them, without what a run left there.
+  void CopyExamples(const std::string& to) {
+    fs::copy(kSource + "/examples", box_.HostPath(to), fs::copy_options::recursive);
+    std::error_code ec;
+    for (auto& entry : fs::directory_iterator(box_.HostPath(to + "/flags"))) {
+      if (entry.path().extension() == ".flg") fs::remove(entry.path(), ec);
+    }
+    fs::remove(box_.HostPath(to + "/sent.log"), ec);
+  }
+
+  std::string Mapped(std::string text) const {
+    ReplaceEvery(text, "/usr/share/doc/hatchlet/examples", box_.HostPath("share/examples"));
+    ReplaceEvery(text, "/usr/bin/", box_.HostPath("bin/"));
+    ReplaceEvery(text, "/var/spool/fido", box_.HostPath("fido"));
+    ReplaceEvery(text, "/var/log/fido", box_.HostPath("log"));
+    ReplaceEvery(text, "~/", box_.HostPath("home/"));
+    return text;
+  }
+
+  // Runs a command line with sh in the session's directory, which it may change.
+  Command Shell(const std::string& line) {
+    std::string script = "cd '" + cwd_ + "' || exit 99\n" + line +
+                         "\nstatus=$?\nprintf '\\n@@%s' \"$(pwd)\"\nexit $status\n";
+    std::string path = box_.HostPath("session.sh");
+    box_.Write("session.sh", script);
+    std::string env =
+        "HOME='" + box_.HostPath("home") + "' PATH='" + box_.HostPath("bin") + ":/usr/bin:/bin' ";
+    FILE* p = popen((env + "sh '" + path + "' 2>&1").c_str(), "r");
+    Command c;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) c.out.append(buf, n);
+    int status = pclose(p);
+    c.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    size_t mark = c.out.rfind("\n@@");
+    if (mark != std::string::npos) {
+      cwd_ = c.out.substr(mark + 3);
+      c.out.erase(mark);
+    }
+    return c;
+  }
+
+  // "$ command" lines and the output each must print, compared without CR bytes.
+  void RunConsole(const Block& b) {
+    std::istringstream in(b.text);
+    std::string line, command, expected;
+    bool have = false;
+    auto finish = [&] {
+      if (!have) return;
+      Command c = Shell(Mapped(command));
+      EXPECT_EQ(WithoutCr(c.out), expected) << b.where << ": $ " << command;
+      EXPECT_EQ(c.exit_code, 0) << b.where << ": $ " << command;
+    };
+    while (std::getline(in, line)) {
+      if (line.rfind("$ ", 0) == 0) {
+        finish();
+        command = line.substr(2);
+        expected.clear();
+        have = true;
+      } else {
+        expected += line + "\n";
+      }
+    }
+    finish();
+  }
+
+  // A job config: written where the session is, the shipped example when it names one, and
+  // checked, unless another config includes it: nothing in it would stop a run.
+  void RunConfig(const Block& b, const std::string& included) {
+    fs::path shipped = fs::path(kSource) / "examples" / b.file;
+    if (fs::exists(shipped)) {
+      EXPECT_EQ(WithoutCr(ReadFile(shipped.string())), b.text) << b.where << " is not " << shipped;
+    }
+    fs::create_directories((fs::path(cwd_) / b.file).parent_path());
+    std::ofstream(fs::path(cwd_) / b.file, std::ios::binary) << Mapped(b.text);
+    if (IsIncluded(b.file, included)) return;
+    Command c = Shell("hatchlet-check " + b.file);
+    EXPECT_LE(c.exit_code, 1) << b.where << ":\n" << c.out;
+  }
+
+  // Whether any of the configs includes the file.
+  static bool IsIncluded(const std::string& file, const std::string& configs) {
+    return std::regex_search(configs, std::regex("(^|\n)include +" + file + "\n"));
+  }
+
+  // The command of a crontab line, run as cron would run it, in the sandbox's node.
+  void RunCrontab(const Block& b, const std::string& log) {
+    std::string line = b.text;
+    ReplaceEvery(line, "\\\n", " ");
+    std::istringstream fields(line);
+    std::string skip;
+    for (int i = 0; i < 5; ++i) fields >> skip;
+    std::string command;
+    std::getline(fields, command);
+    std::error_code ec;
+    fs::remove(box_.HostPath(log), ec);
+    Command c = Shell(Mapped(command));
+    EXPECT_EQ(c.exit_code, 0) << b.where << ":\n" << c.out;
+    EXPECT_NE(box_.Read(log).find("[memory leak = 0]"), std::string::npos) << b.where;
+  }
+
+  // Every command line of the block, without sudo and comments, is one the scripts run.
+  void CheckCiCommands(const Block& b) {
+    std::string scripts;
+    for (const char* s : {".ci/run", "tools/test-all.sh", "examples/run-examples.sh",
+                          "tests/package/check_deb.sh"}) {
+      scripts += ReadFile(kSource + "/" + s);
+    }
+    std::istringstream in(b.text);
+    for (std::string line; std::getline(in, line);) {
+      line = line.substr(0, line.find(" #"));
+      if (line.rfind("sudo ", 0) == 0) line = line.substr(5);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (line.empty()) continue;
+      EXPECT_NE(scripts.find(line), std::string::npos)
+          << b.where << ": no script runs `" << line << "`";
+    }
+  }
+
+  Sandbox box_;
+  std::string cwd_;
+};
+
+TEST_F(DocsTest, EveryExampleOfTheReadmeRuns) {
+  std::vector<Block> blocks = MarkdownBlocks("README.md");
+  ASSERT_FALSE(blocks.empty());
+  std::string configs;
+  for (const Block& b : blocks) {
+    if (b.kind == "cfg") configs += b.text;
+  }
+  for (const Block& b : blocks) {
+    SCOPED_TRACE(b.where);
+    if (b.kind == "sh" && b.ci) {
+      CheckCiCommands(b);
+    } else if (b.kind == "console") {
+      RunConsole(b);
+    } else if (b.kind == "cfg") {
+      ASSERT_FALSE(b.file.empty()) << b.where << ": a config block names its file";
+      RunConfig(b, configs);
+    } else if (b.kind == "crontab") {
+      RunCrontab(b, "log/hatchlet.log");
+    } else if (b.kind == "sh") {
+      // A command of the node, run in it.
+      std::string node = cwd_;
+      cwd_ = box_.HostPath("fido");
+      Command c = Shell(Mapped(b.text));
+      EXPECT_LE(c.exit_code, 1) << b.where << ":\n" << c.out;
+      cwd_ = node;
+    } else if (b.kind == "synopsis") {
+      // The usage line names the program hatchlet.exe in every build.
+      Command c = Shell("hatchlet");
+      ReplaceEvery(c.out, "hatchlet.exe", "hatchlet");
+      EXPECT_NE(c.out.find(b.text.substr(0, b.text.size() - 1)), std::string::npos)
+          << b.where << ":\n"
+          << c.out;
+    } else if (b.kind == "bat" || b.kind == "logrotate") {
+      // Checked in tests of their own below.
+    } else {
+      ADD_FAILURE() << b.where << ": a block of unknown kind \"" << b.kind << "\"";
+    }
+  }
+}
+
+TEST_F(DocsTest, LogrotateExampleIsTheShippedOne) {
+  for (const Block& b : MarkdownBlocks("README.md")) {
+    if (b.kind != "logrotate") continue;
+    EXPECT_EQ(WithoutCr(ReadFile(kSource + "/examples/" + b.file)), b.text) << b.where;
+    if (system("command -v logrotate >/dev/null 2>&1") != 0) continue;
+    box_.Write("log/hatchlet.log", "a line\n");
+    box_.Write("logrotate.conf", Mapped(b.text));
+    chmod(box_.HostPath("logrotate.conf").c_str(), 0644);
+    Command c = Shell("logrotate --debug --state '" + box_.HostPath("state") + "' '" +
+                      box_.HostPath("logrotate.conf") + "'");
+    EXPECT_EQ(c.exit_code, 0) << b.where << ":\n" << c.out;
+  }
+}
+
+TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
+  const std::string exe = HATCHLET_DOCS_W32_EXE;
+  if (exe.empty()) GTEST_SKIP() << "no W32 build to run it with";
+  int seen = 0;
+  std::vector<Block> blocks = MarkdownBlocks("README.md");
+  for (const Block& b : ManBlocks("docs/hatchlet.1.in")) {
+    if (b.text.rfind("schtasks", 0) == 0) blocks.push_back({"bat", "", false, b.text, b.where});
+  }
+  for (const Block& b : blocks) {
+    if (b.kind != "bat") continue;
+    ++seen;
+    std::string text = b.text;
+    ReplaceEvery(text, "\n    ", " ");
+    std::smatch task;
+    ASSERT_TRUE(std::regex_search(text, task, std::regex("/TR \"([^\"]*)\""))) << b.where;
+    std::string command = task[1];
+    std::string node = "Z:" + box_.HostPath("fido");
+    ReplaceEvery(node, "/", "\\");
+    ReplaceEvery(command, "C:\\fido", node);
+    ASSERT_EQ(command.rfind("cmd /c ", 0), 0u) << b.where;
+    fs::copy_file(exe, box_.HostPath("fido/hatchlet.exe"), fs::copy_options::overwrite_existing);
+    // The node's processor must be one that Windows runs: the shared runstring calls cmd.
+    box_.Write("fido/common.cfg",
+               Lines({"fileecho EXAMPLE.FILES", "runstring cmd /c echo @FileName@>>sent.log"}));
+    std::error_code ec;
+    fs::remove(box_.HostPath("fido/hatchlet.log"), ec);
+    Command c = Shell("WINEDEBUG=-all WINEPREFIX='" HATCHLET_DOCS_WINEPREFIX "' wine cmd /c '" +
+                      command.substr(7) + "' </dev/null");
+    EXPECT_EQ(c.exit_code, 0) << b.where << ":\n" << c.out;
+    EXPECT_NE(box_.Read("fido/hatchlet.log").find("Hatchlet [W32]"), std::string::npos)
+        << b.where << ":\n"
+        << c.out;
+  }
+  EXPECT_GE(seen, 2);
+}
+
+TEST_F(DocsTest, EveryExampleOfTheManualPageRuns) {
+  std::vector<Block> blocks = ManBlocks("docs/hatchlet.1.in");
+  ASSERT_FALSE(blocks.empty());
+  box_.MakeDir("node");
+  cwd_ = box_.HostPath("node");
+  // Configs name themselves in their first line, relative to the node; all are written before
+  // any is checked, since one includes another.
+  const std::regex names_itself("^(;|//) ?(\\S+\\.cfg)");
+  std::string configs;
+  std::vector<Block> named;
+  std::smatch m;
+  for (const Block& b : blocks) {
+    if (!std::regex_search(b.text, m, names_itself)) continue;
+    named.push_back(b);
+    named.back().file = m[2];
+    configs += b.text;
+  }
+  for (const Block& b : named) {
+    fs::create_directories((fs::path(cwd_) / b.file).parent_path());
+    std::ofstream(fs::path(cwd_) / b.file, std::ios::binary) << Mapped(b.text);
+  }
+  for (const Block& b : blocks) {
+    SCOPED_TRACE(b.where);
+    const std::string& t = b.text;
+    if (std::regex_search(t, m, names_itself)) {
+      if (IsIncluded(m[2], configs)) continue;
+      Command c = Shell("hatchlet-check " + m[2].str());
+      EXPECT_LE(c.exit_code, 1) << b.where << ":\n" << c.out;
+    } else if (t.rfind("description ", 0) == 0) {
+      // One line of a config: the value the text says it gives.
+      box_.Write("node/quoting.cfg", Lines({"fileecho E", "filename f", t.substr(0, t.size() - 1),
+                                            "runstring true", "flagname q.flg", "when daily"}));
+      Command c = Shell("hatchlet-check quoting.cfg");
+      EXPECT_NE(c.out.find("List of \"new\" files"), std::string::npos) << b.where << ":\n"
+                                                                        << c.out;
+    } else if (t.rfind("*/15 ", 0) == 0) {
+      RunCrontab(b, "log/hatchlet.log");
+    } else if (t.rfind("schtasks ", 0) == 0) {
+      // Run by TaskSchedulerLineRunsUnderWine.
+    } else if (t.rfind("Hatchlet [LNX]", 0) == 0) {
+      // What the daily example prints the first time, in a fresh copy of the examples.
+      CopyExamples("fresh");
+      cwd_ = box_.HostPath("fresh");
+      Command c = Shell("hatchlet daily.cfg");
+      EXPECT_EQ(WithoutCr(c.out), t) << b.where;
+      cwd_ = box_.HostPath("node");
+    } else if (t.rfind("Error number NNN", 0) == 0) {
+      // The report of a crash: a processor that makes the run fault.
+      box_.Write("node/crash.cfg",
+                 Lines({"fileecho E", "filename f", "description d", "runstring kill -SEGV $PPID",
+                        "flagname c.flg", "when daily"}));
+      Command c = Shell("hatchlet crash.cfg");
+      std::string pattern = t;
+      pattern = std::regex_replace(pattern, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+      ReplaceEvery(pattern, "NNN", "216");
+      ReplaceEvery(pattern, "ADDRESS", "[0-9A-F]{8}");
+      ReplaceEvery(pattern, "ERRORCOPY", ".*_error!_\\.zq\\$");
+      EXPECT_TRUE(std::regex_search(WithoutCr(c.out), std::regex(pattern))) << b.where << ":\n"
+                                                                            << c.out;
+    } else {
+      ADD_FAILURE() << b.where << ": an example this test does not know how to run:\n" << t;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
