@@ -1,11 +1,8 @@
-// The configuration line grammar, the include list and the reader over real files.
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The configuration line grammar, the include list and the reader over real files, in every
+// build. Where the builds differ, by the line-end rule and the form of their paths, each keeps
+// its own rows; what only the host has (FIFOs, devices, /proc) is in config_host_test.cc.
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -16,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
+#include "config_reader_support.h"
 #include "platform/platform.h"
-#include "scratch_dir.h"
 #include "test_text.h"
 #include "text/text.h"
 
@@ -254,87 +251,29 @@ TEST(LineRestScanTest, OnlyTextBeforeACommentCounts) {
 
 // --- Reader -----------------------------------------------------------------------------------
 
-// Records every hook call and warning, with the location the reader shows at that moment.
-// Keywords starting with BOGUS are the ones it does not know.
-class RecordingReader : public ConfigReader {
- public:
-  std::vector<std::string> events;
-  std::vector<int32_t> errors_at_unknown;
-  std::vector<std::string> parsed_names;
+using ConfigReaderTest = ConfigFilesTest;
 
-  ParseResult Parse(const ShortStr& name) override {
-    parsed_names.push_back(Str(name));
-    return ConfigReader::Parse(name);
-  }
-  bool HandleKeyword(const ShortStr& keyword, const ShortStr& value) override {
-    events.push_back("H " + Where() + Str(keyword) + " " + Str(value) +
-                     (LineCut() ? " [cut]" : ""));
-    return FindText("BOGUS", keyword) != 1;
-  }
-  void UnknownKeyword(const ShortStr& keyword, const ShortStr& value) override {
-    events.push_back("U " + Where() + Str(keyword) + " " + Str(value));
-    errors_at_unknown.push_back(ErrorCount());
-  }
-  // Warning would print; the tests read the located text instead.
-  void ReportWarning(const ShortStr& text) override {
-    events.push_back("W " + Str(LocatedText(text)));
-  }
-  [[noreturn]] void ReportFatal(const ShortStr& text) override {
-    ADD_FAILURE() << "unexpected fatal stop: " << Str(LocatedText(text));
-    std::abort();
-  }
+// The separator of the build's full paths, read off one of them.
+std::string Separator() {
+  std::string full = Str(FullPath("x"));
+  return full.substr(full.size() - 2, 1);
+}
 
- private:
-  std::string Where() const { return Str(LocatedText("")); }
-};
-
-// Runs in a fresh temporary directory that is the current directory, since the reader takes
-// relative names against it.
-class ConfigReaderTest : public ScratchDirTest {
- protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    ClearIoError();
-  }
-
-  void TearDown() override {
-    EXPECT_TRUE(IoOk()) << "an I/O error was left pending";
-    ClearIoError();
-    ScratchDirTest::TearDown();
-  }
-
-  // The lines, each ended by CR LF.
-  static std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-  }
-
-  // The upper-cased full path of a name in the temporary directory, as the reader lists it.
-  std::string Listed(const std::string& name) const {
-    return Str(UpperText(Short(dir_ + "/" + name)));
-  }
-  std::string At(const std::string& name, int line) const {
-    return Listed(name) + "(" + std::to_string(line) + "): ";
-  }
-  std::string Handled(const std::string& name, int line, const std::string& pair) const {
-    return "H " + At(name, line) + pair;
-  }
-  std::string Unknown(const std::string& name, int line, const std::string& pair) const {
-    return "U " + At(name, line) + pair;
-  }
-  std::string Warned(const std::string& name, int line, const std::string& text) const {
-    return "W " + At(name, line) + text;
-  }
-
-  static std::vector<std::string> IncludesOf(const ConfigReader& reader) {
-    std::vector<std::string> names;
-    for (int i = 0; i < reader.Includes().Count(); ++i) {
-      names.push_back(Str(reader.Includes().At(i)));
+// Replaces each "{S}" by the build's separator and each "$" by the current directory.
+std::string InThisBuild(const std::string& pattern) {
+  std::string text;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 3, "{S}") == 0) {
+      text += Separator();
+      i += 2;
+    } else if (pattern[i] == '$') {
+      text += Str(FullPath(""));
+    } else {
+      text += pattern[i];
     }
-    return names;
   }
-};
+  return text;
+}
 
 struct LineFormatCase {
   const char* name;
@@ -351,24 +290,12 @@ TEST_F(ConfigReaderTest, LineFormat) {
     for (int i = 0; i < 100; ++i) text += "key value\n";
     return text;
   }();
-  std::vector<std::pair<int, std::string>> lf_lines;
-  for (int i = 1; i <= 100; ++i) lf_lines.push_back({i, "KEY value"});
-  const LineFormatCase kCases[] = {
+  std::vector<LineFormatCase> cases = {
       {"empty file", "", {}, 0},
       {"only an end-of-file byte", "\x1A", {}, 0},
       {"last line without line end", "a 1\r\nb 2", {{1, "A 1"}, {2, "B 2"}}, 2},
       {"CR LF", "a 1\r\nb 2\r\n", {{1, "A 1"}, {2, "B 2"}}, 2},
       {"lone CR", "a 1\rb 2\r", {{1, "A 1"}, {2, "B 2"}}, 2},
-      {"LF only", "a 1\nb 2\nc 3\n", {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}}, 3},
-      {"100 LF lines", lf_text, lf_lines, 100},
-      {"CR LF counts once, an LF after it is a line of its own",
-       "a 1\r\n\nb 2",
-       {{1, "A 1"}, {3, "B 2"}},
-       3},
-      {"mixed line ends",
-       "a 1\nb 2\rc 3\r\nd 4",
-       {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}, {4, "D 4"}},
-       4},
       {"blank and comment lines are counted",
        "a 1\r\n\r\n; comment\r\n// comment\r\n  \t \r\nb 2\r\r\nc 3",
        {{1, "A 1"}, {6, "B 2"}, {8, "C 3"}},
@@ -393,7 +320,41 @@ TEST_F(ConfigReaderTest, LineFormat) {
        2},
       {"255-byte line", "k " + v253 + "\r\nnext 1", {{1, "K " + v253}, {2, "NEXT 1"}}, 2},
   };
-  for (const LineFormatCase& c : kCases) {
+  if (LineFeedEndsLine()) {
+    std::vector<std::pair<int, std::string>> lf_lines;
+    for (int i = 1; i <= 100; ++i) lf_lines.push_back({i, "KEY value"});
+    cases.insert(cases.end(),
+                 {
+                     {"LF only", "a 1\nb 2\nc 3\n", {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}}, 3},
+                     {"100 LF lines", lf_text, lf_lines, 100},
+                     {"CR LF counts once, an LF after it is a line of its own",
+                      "a 1\r\n\nb 2",
+                      {{1, "A 1"}, {3, "B 2"}},
+                      3},
+                     {"mixed line ends",
+                      "a 1\nb 2\rc 3\r\nd 4",
+                      {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}, {4, "D 4"}},
+                      4},
+                 });
+  } else {
+    // A lone LF is a byte of its line, and no blank.
+    cases.insert(cases.end(), {
+                                  {"LF only", "a 1\nb 2\nc 3\n", {{1, "A 1\nb 2\nc 3\n"}}, 1},
+                                  {"100 LF lines are one line, cut",
+                                   lf_text,
+                                   {{1, "KEY " + lf_text.substr(4, 251) + " [cut]"}},
+                                   1},
+                                  {"CR LF counts once, an LF after it starts the next line",
+                                   "a 1\r\n\nb 2",
+                                   {{1, "A 1"}, {2, "\nB 2"}},
+                                   2},
+                                  {"mixed line ends",
+                                   "a 1\nb 2\rc 3\r\nd 4",
+                                   {{1, "A 1\nb 2"}, {2, "C 3"}, {3, "D 4"}},
+                                   3},
+                              });
+  }
+  for (const LineFormatCase& c : cases) {
     SCOPED_TRACE(c.name);
     Put("main.cfg", c.body);
     RecordingReader reader;
@@ -404,7 +365,7 @@ TEST_F(ConfigReaderTest, LineFormat) {
     EXPECT_EQ(reader.LineNo(), c.line_no_after);
     EXPECT_EQ(reader.ErrorCount(), 0);
     EXPECT_EQ(Str(reader.FileName()), Listed("main.cfg"));
-    EXPECT_EQ(IncludesOf(reader), std::vector<std::string>{Listed("main.cfg")});
+    EXPECT_EQ(reader.IncludeNames(), std::vector<std::string>{Listed("main.cfg")});
   }
 }
 
@@ -429,23 +390,27 @@ TEST_F(ConfigReaderTest, IncludeIsADirectiveInAnyLetterCase) {
                                Handled("main.cfg", 8, "LAST 9"),
                            }));
   EXPECT_EQ(reader.ErrorCount(), 0);
-  EXPECT_EQ(IncludesOf(reader),
+  EXPECT_EQ(reader.IncludeNames(),
             (std::vector<std::string>{Listed("main.cfg"), Listed("a.cfg"), Listed("b.cfg"),
                                       Listed("c.cfg"), Listed("d.cfg")}));
 }
 
 TEST_F(ConfigReaderTest, SecondSpellingOfAStartedFileIsRefused) {
-  // "$" stands for the temporary directory. No operand can hold "//": it starts a comment.
+  // No operand can hold "//": it starts a comment.
   const char* const kOperands[] = {
-      "sub.cfg",      "SUB.CFG",   "Sub.Cfg",          "./sub.cfg",
-      "x/../sub.cfg", "$/sub.cfg", "$/./x/../sub.cfg",
+      "sub.cfg",
+      "SUB.CFG",
+      "Sub.Cfg",
+      ".{S}sub.cfg",
+      "x{S}..{S}sub.cfg",
+      "${S}sub.cfg",
+      "${S}.{S}x{S}..{S}sub.cfg",
       "main.cfg",  // the including file itself
   };
   Put("sub.cfg", Lines({"sub 1"}));
   for (const char* raw : kOperands) {
-    SCOPED_TRACE(raw);
-    std::string operand = raw;
-    if (operand[0] == '$') operand.replace(0, 1, dir_);
+    std::string operand = InThisBuild(raw);
+    SCOPED_TRACE(operand);
     Put("main.cfg", Lines({"include sub.cfg", "include " + operand, "after 3"}));
     RecordingReader reader;
     EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
@@ -455,7 +420,7 @@ TEST_F(ConfigReaderTest, SecondSpellingOfAStartedFileIsRefused) {
                                  Handled("main.cfg", 3, "AFTER 3"),
                              }));
     EXPECT_EQ(reader.ErrorCount(), 2);
-    EXPECT_EQ(IncludesOf(reader),
+    EXPECT_EQ(reader.IncludeNames(),
               (std::vector<std::string>{Listed("main.cfg"), Listed("sub.cfg")}));
   }
 }
@@ -476,8 +441,9 @@ TEST_F(ConfigReaderTest, FileIncludedByTwoFilesIsReadOnce) {
                                Handled("main.cfg", 3, "MAIN 3"),
                            }));
   EXPECT_EQ(reader.ErrorCount(), 2);
-  EXPECT_EQ(IncludesOf(reader), (std::vector<std::string>{Listed("main.cfg"), Listed("a.cfg"),
-                                                          Listed("common.cfg"), Listed("b.cfg")}));
+  EXPECT_EQ(reader.IncludeNames(),
+            (std::vector<std::string>{Listed("main.cfg"), Listed("a.cfg"), Listed("common.cfg"),
+                                      Listed("b.cfg")}));
 }
 
 TEST_F(ConfigReaderTest, MissingIncludeIsListedSoItsSecondDirectiveIsRefused) {
@@ -490,7 +456,7 @@ TEST_F(ConfigReaderTest, MissingIncludeIsListedSoItsSecondDirectiveIsRefused) {
                                Handled("main.cfg", 3, "AFTER 3"),
                            }));
   EXPECT_EQ(reader.ErrorCount(), 1 + 2);
-  EXPECT_EQ(IncludesOf(reader),
+  EXPECT_EQ(reader.IncludeNames(),
             (std::vector<std::string>{Listed("main.cfg"), Listed("missing.cfg")}));
 }
 
@@ -504,37 +470,37 @@ TEST_F(ConfigReaderTest, IncludeWithoutOperandNamesTheCurrentDirectory) {
                                Handled("main.cfg", 3, "AFTER 3"),
                            }));
   EXPECT_EQ(reader.ErrorCount(), 3);
-  EXPECT_EQ(IncludesOf(reader),
-            (std::vector<std::string>{Listed("main.cfg"), Str(UpperText(Short(dir_)))}));
+  EXPECT_EQ(reader.IncludeNames(), (std::vector<std::string>{Listed("main.cfg"), Listed("")}));
 }
 
 TEST_F(ConfigReaderTest, QuotedOperandIsTakenLiterally) {
   Put("sub.cfg", Lines({"plain 1"}));
-  Put("\"sub.cfg\"", Lines({"quoted 1"}));
-  Put("main.cfg", Lines({"include \"sub.cfg\"", "include \"no such.cfg\""}));
+  Put("main.cfg", Lines({"include \"sub.cfg\""}));
   RecordingReader reader;
   EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  // Not the file without the quotes (the host may have one with them: config_host_test.cc).
   EXPECT_EQ(reader.events, (std::vector<std::string>{
-                               Handled("\"sub.cfg\"", 1, "QUOTED 1"),
-                               Warned("main.cfg", 2, "Unable to open file \"no such.cfg\""),
+                               Warned("main.cfg", 1, "Unable to open file \"sub.cfg\""),
                            }));
   // The nested Parse goes through the dispatch table with the operand as written.
-  EXPECT_EQ(reader.parsed_names,
-            (std::vector<std::string>{"main.cfg", "\"sub.cfg\"", "\"no such.cfg\""}));
-  EXPECT_EQ(IncludesOf(reader), (std::vector<std::string>{Listed("main.cfg"), Listed("\"sub.cfg\""),
-                                                          Listed("\"no such.cfg\"")}));
+  EXPECT_EQ(reader.parsed_names, (std::vector<std::string>{"main.cfg", "\"sub.cfg\""}));
+  EXPECT_EQ(reader.IncludeNames(),
+            (std::vector<std::string>{Listed("main.cfg"), Listed("\"sub.cfg\"")}));
 }
 
 TEST_F(ConfigReaderTest, NameWhoseFullPathDoesNotFitIsNeverOpened) {
   // A current directory of 240 bytes leaves room for names of 14 bytes.
-  std::string deep = dir_;
-  while (deep.size() < 240) {
-    std::string part(std::min<size_t>(50, 240 - deep.size() - 1), 'd');
-    MakeDir(deep + "/" + part);
-    deep += "/" + part;
+  std::string here = Str(FullPath(""));
+  while (here.size() < 240) {
+    size_t left = 240 - here.size() - 1;
+    std::string part(left > 50 ? 40 : left, 'd');  // never a step to 239
+    MakeDir(part);
+    std::error_code error;
+    std::filesystem::current_path(part, error);
+    ASSERT_FALSE(error) << here;
+    here = Str(FullPath(""));
   }
-  ASSERT_EQ(chdir(deep.c_str()), 0);
-  dir_ = deep;
+  ASSERT_EQ(here.size(), 240u);
   Put("abcdefghijklmn", Lines({"wrong 1"}));  // what the name would be cut to
   Put("main.cfg",
       Lines({"include abcdefghijklmnop.cfg", "include abcdefghijklmnop.cfg", "after 3"}));
@@ -549,58 +515,27 @@ TEST_F(ConfigReaderTest, NameWhoseFullPathDoesNotFitIsNeverOpened) {
                 cut(Warned("main.cfg", 2, "Unable to open file abcdefghijklmnop.cfg")),
                 Handled("main.cfg", 3, "AFTER 3"),
             }));
-  EXPECT_EQ(IncludesOf(reader), std::vector<std::string>{Listed("main.cfg")});
+  EXPECT_EQ(reader.IncludeNames(), std::vector<std::string>{Listed("main.cfg")});
   RecordingReader direct;
   EXPECT_EQ(direct.Parse("abcdefghijklmnop.cfg"), ParseCannotOpen);
   EXPECT_TRUE(direct.Includes().Count() == 0);
 }
 
-TEST_F(ConfigReaderTest, OnlyRegularFilesAreRead) {
-  ASSERT_EQ(mkfifo("pipe", 0666), 0);
-  Put("main.cfg", Lines({"include pipe", "include /dev/zero", "after 3"}));
-  RecordingReader reader;
-  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
-  EXPECT_EQ(reader.events, (std::vector<std::string>{
-                               Warned("main.cfg", 1, "Unable to open file pipe"),
-                               Warned("main.cfg", 2, "Unable to open file /dev/zero"),
-                               Handled("main.cfg", 3, "AFTER 3"),
-                           }));
-}
-
 TEST_F(ConfigReaderTest, RelativeOperandInNestedFileIsTakenAgainstCurrentDirectory) {
+  const std::string inner = InThisBuild("d{S}inner.cfg");
   MakeDir("d");
-  Put("d/inner.cfg", Lines({"include leaf.cfg", "inner 2"}));
-  Put("d/leaf.cfg", Lines({"beside_inner 1"}));
+  Put(inner, Lines({"include leaf.cfg", "inner 2"}));
+  Put(InThisBuild("d{S}leaf.cfg"), Lines({"beside_inner 1"}));
   Put("leaf.cfg", Lines({"in_cwd 1"}));
-  Put("main.cfg", Lines({"include d/inner.cfg"}));
+  Put("main.cfg", Lines({"include " + inner}));
   RecordingReader reader;
   EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
   EXPECT_EQ(reader.events, (std::vector<std::string>{
                                Handled("leaf.cfg", 1, "IN_CWD 1"),
-                               Handled("d/inner.cfg", 2, "INNER 2"),
+                               Handled(inner, 2, "INNER 2"),
                            }));
-  EXPECT_EQ(IncludesOf(reader), (std::vector<std::string>{Listed("main.cfg"), Listed("d/inner.cfg"),
-                                                          Listed("leaf.cfg")}));
-}
-
-TEST_F(ConfigReaderTest, UnreadableFile) {
-  {
-    RecordingReader reader;
-    EXPECT_EQ(reader.Parse("/proc/self/mem"), ParseCannotRead);
-    EXPECT_TRUE(IoOk());
-    EXPECT_TRUE(reader.events.empty());
-    EXPECT_EQ(reader.ErrorCount(), 0);
-    EXPECT_EQ(IncludesOf(reader), std::vector<std::string>{"/PROC/SELF/MEM"});
-  }
-  // Nested, the failure stays with the included file and the including one reads on.
-  Put("main.cfg", Lines({"include /proc/self/mem", "after 2"}));
-  RecordingReader reader;
-  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
-  EXPECT_EQ(reader.events, (std::vector<std::string>{
-                               Warned("main.cfg", 1, "Unable to read file /proc/self/mem"),
-                               Handled("main.cfg", 2, "AFTER 2"),
-                           }));
-  EXPECT_EQ(reader.ErrorCount(), 1);
+  EXPECT_EQ(reader.IncludeNames(),
+            (std::vector<std::string>{Listed("main.cfg"), Listed(inner), Listed("leaf.cfg")}));
 }
 
 TEST_F(ConfigReaderTest, FileThatCannotBeOpened) {
@@ -671,26 +606,18 @@ TEST_F(ConfigReaderTest, ResetClearsOnlyTheCountAndTheListCarriesOver) {
                                Handled("other.cfg", 2, "OTHER 2"),
                            }));
   EXPECT_EQ(reader.ErrorCount(), 1 + 2);
-  EXPECT_EQ(IncludesOf(reader),
+  EXPECT_EQ(reader.IncludeNames(),
             (std::vector<std::string>{Listed("main.cfg"), Listed("sub.cfg"), Listed("other.cfg")}));
 }
 
-// A descendant that rewords the reader's own diagnostics.
-class RewordingReader : public RecordingReader {
- public:
-  ShortStr CannotOpenMessage(const ShortStr& name) override { return "open? " + name; }
-  ShortStr CannotReadMessage(const ShortStr& name) override { return "read? " + name; }
-  ShortStr CyclicIncludeMessage(const ShortStr& name) override { return "again? " + name; }
-};
-
+// The failed read and its reworded warning are in memory_config_test.cc.
 TEST_F(ConfigReaderTest, DirectiveWarningsUseTheDescendantsMessages) {
-  Put("main.cfg", Lines({"include missing.cfg", "include /proc/self/mem", "include main.cfg"}));
+  Put("main.cfg", Lines({"include missing.cfg", "include main.cfg"}));
   RewordingReader reader;
   EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
   EXPECT_EQ(reader.events, (std::vector<std::string>{
                                Warned("main.cfg", 1, "open? missing.cfg"),
-                               Warned("main.cfg", 2, "read? /proc/self/mem"),
-                               Warned("main.cfg", 3, "again? main.cfg"),
+                               Warned("main.cfg", 2, "again? main.cfg"),
                            }));
 }
 

@@ -204,6 +204,18 @@ TEST_F(DpmiBuildTest, ErrorCopyLivesAtTheRootOfTheProgramsDrive) {
   ExpectErrorCopyAtTheRootOfTheProgramsDrive();
 }
 
+// The run's own error copy: its name at the root of drive Z:, where the stand-in keeps the
+// program.
+TEST_F(DpmiBuildTest, ErrorCopyOfARunIsAtTheRootOfTheProgramsDrive) {
+  Start({}, {"A=1"});
+  ShortStr saved = ProgramDir;
+  ProgramDir = ProgramDirectory();
+  ShortStr path;
+  EXPECT_TRUE(ErrorCopyPath(ErrorCopyName, path));
+  EXPECT_EQ(Str(path), "Z:\\_error!_.zq$");
+  ProgramDir = saved;
+}
+
 // DOS runs one program at a time: every job is free to take, and nothing is left behind.
 TEST_F(DpmiBuildTest, JobLocksAreAlwaysFreeAndLeaveFilesAlone) {
   ExpectJobLocksLeaveFilesAlone();

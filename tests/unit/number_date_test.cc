@@ -330,6 +330,8 @@ std::string ClockText(const ClockTime& t) {
   return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
 
+// Against the real clock, a field shows a missing leading zero only while it is below 10; the
+// two digits of every field at any moment are tested over a set clock in memory_report_test.cc.
 TEST(DateTimeTextTest, ReadsDayMonthYearThenTime) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     ClockDate date_before = ReadDate();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "diag/diag.h"
 #include "platform/os2/standin/doscalls.h"
 #include "platform/platform.h"
 #include "standin_support.h"
@@ -238,6 +239,18 @@ TEST_F(Os2BuildTest, FlagFilesAreDatedAsAsked) { ExpectFlagFilesDatedAsAsked(); 
 
 TEST_F(Os2BuildTest, ErrorCopyLivesAtTheRootOfTheProgramsDrive) {
   ExpectErrorCopyAtTheRootOfTheProgramsDrive();
+}
+
+// The run's own error copy: its name at the root of drive Z:, where the stand-in keeps the
+// program.
+TEST_F(Os2BuildTest, ErrorCopyOfARunIsAtTheRootOfTheProgramsDrive) {
+  Start({}, {});
+  ShortStr saved = ProgramDir;
+  ProgramDir = ProgramDirectory();
+  ShortStr path;
+  EXPECT_TRUE(ErrorCopyPath(ErrorCopyName, path));
+  EXPECT_EQ(Str(path), "Z:\\_error!_.zq$");
+  ProgramDir = saved;
 }
 
 // Full names come from DosQueryPathInfo, which gives up to CCHMAXPATH bytes: one of 256 to 259

@@ -480,6 +480,7 @@ TEST(TrimTest, FullLengthTexts) {
   EXPECT_EQ(Str(TrimBoth(Short(Repeat(' ', 254) + "x"), WordDelims)), "x");
   EXPECT_EQ(Str(TrimBoth(Short("x" + Repeat(' ', 254)), WordDelims)), "x");
   EXPECT_EQ(Str(TrimLeading(Short(Repeat(' ', 254) + "x"), WordDelims)), "x");
+  EXPECT_EQ(Str(TrimLeading(Short(Repeat('x', 255)), WordDelims)), Repeat('x', 255));
 }
 
 TEST(TrimTest, OtherDelimiterSets) {
@@ -599,6 +600,8 @@ TEST(TextAfterDelimsTest, CountsSingleDelimiterCharacters) {
 TEST(TextAfterDelimsTest, OtherDelimiterSetsAndFullLength) {
   EXPECT_EQ(Str(TextAfterDelims(ShortStr("a b,c d"), CharSet{','}, 1)), "c d");
   EXPECT_EQ(Str(TextAfterBlanks(Short(Repeat('x', 253) + " y"), 1)), "y");
+  EXPECT_EQ(Str(TextAfterDelims(Short(Repeat('x', 254) + " "), WordDelims, 0)),
+            Repeat('x', 254) + " ");
 }
 
 // --- PadLeft ----------------------------------------------------------------------------------

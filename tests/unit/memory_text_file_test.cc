@@ -1,0 +1,268 @@
+// Text files and flag files when the system's file calls fail: the pending error takes the
+// failure's number, every handle is released however the work ends, and a test file is never
+// left behind where it could be avoided.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "memory_backend.h"
+#include "platform/platform.h"
+#include "test_text.h"
+
+namespace hatchlet {
+namespace {
+
+namespace mem = memory_backend;
+using mem::Call;
+
+class MemoryTextFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    mem::Reset();
+    ClearIoError();
+  }
+  void TearDown() override {
+    EXPECT_EQ(mem::OpenHandles(), 0) << "a handle was left open";
+    ClearIoError();
+  }
+
+  // An error that later operations must leave as it is.
+  static void MakeErrorPending() {
+    TextFile never_opened;
+    never_opened.Close();
+    ASSERT_EQ(IoError(), backend::kErrFileNotOpen);
+  }
+};
+
+TEST_F(MemoryTextFileTest, FailedReadLeavesItsErrorPendingAndTheFileAtItsEnd) {
+  struct Case {
+    const char* name;
+    void (*plan)();
+    int32_t error;
+  };
+  const Case kCases[] = {
+      {"unreadable mid-line", [] { mem::FailReadsFrom("t.txt", 7); }, backend::kErrDiskRead},
+      // Reads of 4 bytes: the third one is the first within "two".
+      {"a read refused", [] { mem::FailCall(Call::kRead, 3, backend::kErrAccessDenied); },
+       backend::kErrAccessDenied},
+      // A failure that the system gives no number for still counts as one.
+      {"a read failing without a number", [] { mem::FailCall(Call::kRead, 3, 0); },
+       backend::kErrDiskRead},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    mem::Put("t.txt", "one\r\ntwo\r\nthree\r\n");
+    TextFile file;
+    ASSERT_TRUE(OpenForReading(file, "t.txt"));
+    file.SetBuffer(4);
+    c.plan();
+    EXPECT_EQ(Str(file.ReadLine()), "one");
+    EXPECT_TRUE(IoOk());
+    file.ReadLine();
+    EXPECT_EQ(IoError(), c.error);
+    int reads = mem::Calls(Call::kRead);
+    EXPECT_TRUE(file.AtEnd());
+    EXPECT_EQ(Str(file.ReadLine()), "");
+    EXPECT_EQ(mem::Calls(Call::kRead), reads);
+    EXPECT_EQ(IoError(), c.error);
+    ClearIoError();
+    file.Close();
+  }
+}
+
+TEST_F(MemoryTextFileTest, CloseReleasesTheHandleWhileAnErrorIsPending) {
+  mem::Put("r.txt", "line\r\n");
+  TextFile reading;
+  ASSERT_TRUE(OpenForReading(reading, "r.txt"));
+  TextFile writing;
+  ASSERT_TRUE(OpenForRewrite(writing, "w.txt"));
+  writing.WriteLine("flushed");
+  writing.Flush();
+  writing.WriteLine("still buffered");
+  ASSERT_EQ(mem::OpenHandles(), 2);
+
+  MakeErrorPending();
+  reading.Close();
+  writing.Close();
+  EXPECT_EQ(mem::OpenHandles(), 0);
+  EXPECT_EQ(mem::Calls(Call::kClose), 2);
+  EXPECT_EQ(IoError(), backend::kErrFileNotOpen);  // the first error stays
+  // The pending error kept the buffered line from being written.
+  EXPECT_EQ(mem::Get("w.txt"), "flushed\r\n");
+  ClearIoError();
+  // Both are closed now, for good.
+  reading.Close();
+  EXPECT_EQ(IoError(), backend::kErrFileNotOpen);
+  ClearIoError();
+  EXPECT_EQ(mem::Calls(Call::kClose), 2);
+}
+
+TEST_F(MemoryTextFileTest, FailedCloseSetsItsErrorAndStillReleasesTheFile) {
+  TextFile file;
+  ASSERT_TRUE(OpenForRewrite(file, "t.txt"));
+  file.WriteLine("text");
+  mem::FailCall(Call::kClose, 1, backend::kErrDiskWrite);
+  file.Close();
+  EXPECT_EQ(IoError(), backend::kErrDiskWrite);
+  EXPECT_EQ(mem::Get("t.txt"), "text\r\n");  // written out before the close
+  ClearIoError();
+  file.Close();
+  EXPECT_EQ(IoError(), backend::kErrFileNotOpen);
+}
+
+TEST_F(MemoryTextFileTest, DestructorReleasesAnOpenFileWithoutReporting) {
+  mem::Put("t.txt", "line\r\n");
+  {
+    TextFile file;
+    ASSERT_TRUE(OpenForReading(file, "t.txt"));
+    mem::FailCall(Call::kClose, 1, backend::kErrInvalidHandle);
+  }
+  EXPECT_EQ(mem::OpenHandles(), 0);
+  EXPECT_TRUE(IoOk());
+}
+
+TEST_F(MemoryTextFileTest, FailedWriteDropsItsBytesAndTheRestUntilTheErrorIsCleared) {
+  const std::string long_text(200, 'x');  // more than the 128-byte buffer
+  struct Case {
+    const char* name;
+    int failing_write;
+    std::string written;  // before the error is cleared
+  };
+  const Case kCases[] = {
+      // The buffer fills within the long text: its first 128 bytes fail, the rest is dropped.
+      {"write within a text", 2, "first\r\n"},
+      // The flush of the long text's last 72 bytes and its line end fails.
+      {"write of a flush", 3, "first\r\n" + long_text.substr(0, 128)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    TextFile file;
+    ASSERT_TRUE(OpenForRewrite(file, "t.txt"));
+    file.WriteLine("first");
+    file.Flush();
+    mem::FailCall(Call::kWrite, c.failing_write - mem::Calls(Call::kWrite), backend::kErrDiskWrite);
+    file.WriteLine(Short(long_text));
+    file.Flush();
+    EXPECT_EQ(IoError(), backend::kErrDiskWrite);
+    file.WriteLine("dropped");
+    file.Flush();
+    EXPECT_EQ(mem::Get("t.txt"), c.written);
+    // What failed is gone for good; what comes after the error is cleared is written.
+    ClearIoError();
+    file.WriteLine("last");
+    file.Close();
+    EXPECT_TRUE(IoOk());
+    EXPECT_EQ(mem::Get("t.txt"), c.written + "last\r\n");
+  }
+}
+
+TEST_F(MemoryTextFileTest, FailedAppendSetUpClosesTheFileAndLeavesNoErrorPending) {
+  struct Case {
+    Call call;
+    const char* name;
+    std::string left;  // the file's bytes afterwards
+  };
+  const Case kCases[] = {
+      {Call::kLength, "length", "text\r\n\x1A"},
+      {Call::kReadAt, "read of the tail", "text\r\n\x1A"},
+      {Call::kTruncate, "cut at the end-of-file byte", "text\r\n\x1A"},
+      {Call::kSeekToEnd, "seek to the end", "text\r\n"},  // cut already
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    mem::Put("t.txt", "text\r\n\x1A");
+    mem::FailCall(c.call, 1, backend::kErrAccessDenied);
+    MakeErrorPending();
+    TextFile file;
+    EXPECT_FALSE(OpenForAppend(file, "t.txt"));
+    EXPECT_TRUE(IoOk());
+    EXPECT_EQ(mem::OpenHandles(), 0);
+    EXPECT_EQ(mem::Get("t.txt"), c.left);
+    // It stayed closed.
+    file.WriteLine("x");
+    EXPECT_EQ(IoError(), backend::kErrFileNotOpen);
+    ClearIoError();
+  }
+}
+
+TEST_F(MemoryTextFileTest, FlagFileThatCannotBeDatedOrClosedIsNotMade) {
+  const PackedFileTime when = PackFileTime(DateParts{2026, 12, 24, 23, 59, 58});
+  struct Case {
+    Call call;
+    const char* name;
+    bool left;  // an empty file stays behind
+  };
+  const Case kCases[] = {
+      {Call::kOpen, "open", false},
+      {Call::kSetDate, "dating", true},
+      {Call::kClose, "close", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    mem::FailCall(c.call, 1, backend::kErrAccessDenied);
+    MakeErrorPending();
+    EXPECT_FALSE(CreateEmptyFile("job.flg", when));
+    EXPECT_TRUE(IoOk());
+    EXPECT_EQ(mem::OpenHandles(), 0);
+    EXPECT_EQ(mem::Exists("job.flg"), c.left);
+  }
+}
+
+TEST_F(MemoryTextFileTest, CanBeMadeTriesOnlyWhatItMustAndLeavesNoFileBehind) {
+  const PackedFileTime never_sent = PackFileTime(DateParts{1980, 1, 1, 0, 0, 0});
+  struct Case {
+    const char* name;
+    bool exists;
+    Call call;
+    int nth;
+    int32_t error;
+    bool can;
+    int opens;
+  };
+  // nth 0: nothing fails.
+  const Case kCases[] = {
+      {"existing file", true, Call::kOpen, 0, 0, true, 1},
+      {"existing file that may not be written", true, Call::kOpen, 1, backend::kErrAccessDenied,
+       false, 1},
+      {"no file", false, Call::kOpen, 0, 0, true, 2},
+      {"no file, in a directory that takes none", false, Call::kOpen, 2, backend::kErrAccessDenied,
+       false, 2},
+      {"no file, and no directory", false, Call::kOpen, 1, backend::kErrPathNotFound, false, 1},
+      {"no file, and the test file cannot be closed", false, Call::kClose, 1,
+       backend::kErrDiskWrite, false, 2},
+      // The date only keeps a test file that outlives the test from counting as sent.
+      {"no file, and the test file cannot be dated", false, Call::kSetDate, 1,
+       backend::kErrAccessDenied, true, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mem::Reset();
+    if (c.exists) mem::Put("job.flg", "content");
+    const PackedFileTime before = mem::DateOf("job.flg");
+    if (c.nth > 0) mem::FailCall(c.call, c.nth, c.error);
+    EXPECT_EQ(EmptyFileCanBeMade("job.flg"), c.can);
+    EXPECT_EQ(mem::Calls(Call::kOpen), c.opens);
+    EXPECT_EQ(mem::OpenHandles(), 0);
+    EXPECT_EQ(mem::Exists("job.flg"), c.exists);
+    if (c.exists) {
+      EXPECT_EQ(mem::Get("job.flg"), "content");
+      EXPECT_EQ(mem::DateOf("job.flg"), before);
+    }
+    EXPECT_TRUE(IoOk());
+  }
+
+  // A test file that cannot be removed is left dated as never sent.
+  mem::Reset();
+  mem::FailCall(Call::kDelete, 1, backend::kErrAccessDenied);
+  EXPECT_TRUE(EmptyFileCanBeMade("job.flg"));
+  EXPECT_EQ(mem::Get("job.flg"), "");
+  EXPECT_EQ(mem::DateOf("job.flg"), never_sent);
+}
+
+}  // namespace
+}  // namespace hatchlet
