@@ -1,9 +1,17 @@
-// What each platform backend supplies to the shared parts of the platform layer.
-// Only files under src/platform include this.
+// What each platform backend supplies to the shared parts of the platform layer, and the shared
+// pieces that backends build on. Only files under src/platform include this.
+//
+// A backend defines the declarations that platform.h and this file mark "backend". Beside the
+// sources that every build shares, the backend of a system builds on build_traits.cc, which
+// answers from its kTraits, and as it needs on console_buffer.cc and environment_block.cc; the
+// backends of the drive systems also on drive_systems.cc, dos_device_names.cc and
+// dos_program_search.cc.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/command_line.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 
 namespace hatchlet::backend {
@@ -40,12 +48,35 @@ inline constexpr int32_t kInvalidFloat = 207;
 inline constexpr int32_t kArithmeticOverflow = 215;
 inline constexpr int32_t kProtectionFault = 216;
 
-// Raw file access. Each returns false (or kNoHandle, or -1) on failure and sets `error`.
-// Every mode opens regular files only: a directory, FIFO or device is refused without being
-// opened, so that nothing hangs or acts on it. The modes that write never go through a symlink
-// (or any other kind of link the system has) and refuse one with kErrAccessDenied. kOpenRewrite
-// sets the date to now. A missing file is kErrFileNotFound, a missing directory
-// kErrPathNotFound.
+// --- What the build is (backend: kTraits) ---------------------------------------------------
+// build_traits.cc answers BuildTag, TakesOptions, IntegerBits, LineFeedEndsLine, StopRequested,
+// HeapMeterSample, InterpreterQuoting, FindSourcePosition and BuildPathStyle from it. A backend
+// names what its build has of its own; the rest is what the systems with drive letters have.
+struct BuildTraits {
+  const char* tag;  // for the banner
+  int integer_bits = 32;
+  bool takes_options = false;
+  bool line_feed_ends_line = false;
+  PathStyle paths = PathStyle::kDrive;
+  CommandLineStyle command_line = CommandLineStyle::kQuotedArguments;
+  QuotingStyle quoting = QuotingStyle::kWindowsCmd;
+  // The free heap in bytes, for a build whose leak meter can only see that; null where the meter
+  // counts the blocks in use.
+  int32_t (*free_heap_bytes)() = nullptr;
+  // Whether a stop was asked for; null in a build that takes no stop requests.
+  bool (*stop_requested)() = nullptr;
+};
+extern const BuildTraits kTraits;
+
+// The path rules of this build's system.
+PathStyle BuildPathStyle();
+
+// --- Raw file access (backend) --------------------------------------------------------------
+// Each returns false (or kNoHandle, or -1) on failure and sets `error`. Every mode opens regular
+// files only: a directory, FIFO or device is refused without being opened, so that nothing hangs
+// or acts on it. The modes that write never go through a symlink (or any other kind of link the
+// system has) and refuse one with kErrAccessDenied. kOpenRewrite sets the date to now. A missing
+// file is kErrFileNotFound, a missing directory kErrPathNotFound.
 Handle OpenFile(const ShortStr& name, OpenMode mode, int32_t& error);
 // Bytes read, 0 at the end of the file, -1 on failure.
 int ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error);
@@ -61,35 +92,67 @@ bool SetFileDate(Handle h, PackedFileTime when, int32_t& error);
 // Removes a file by name; never a directory.
 bool DeleteFile(const ShortStr& name, int32_t& error);
 
-// Console output. Backends that hold it back while standard output is no terminal build on
-// console_buffer.cc: they supply WriteConsoleBytes (written at once, failures dropped) and say
-// whether to hold back; FlushStandardOutput writes out what is held.
+// --- At the system's calls (shared: system_calls.cc) ----------------------------------------
+
+// The longest name the backends hand to the system: a ShortStr and its terminating NUL.
+using CName = char[ShortStr::kCapacity + 1];
+// Copies the text with a NUL after it. False when the text holds a NUL byte, which would end the
+// name early and so name something else.
+bool ToCName(const ShortStr& text, CName& out);
+// `count` bytes through ReadFile, for a ReadAt that seeks and reads; a file that ends before them
+// is kErrDiskRead.
+bool ReadWhole(Handle h, uint8_t* buffer, int count, int32_t& error);
+
+// --- Console output (backend, or console_buffer.cc) -----------------------------------------
+// A backend that holds output back while standard output is no terminal builds on
+// console_buffer.cc, which defines WriteStandardOutput: the backend supplies WriteConsoleBytes
+// (written at once, failures dropped) and says whether to hold back; FlushStandardOutput writes
+// out what is held.
 void WriteConsoleBytes(const uint8_t* bytes, int count);
 void HoldBackConsoleOutput(bool hold_back);
 void FlushStandardOutput();
 
+// --- Environment blocks (shared: environment_block.cc) --------------------------------------
+
 // The value of the first entry named `name` (in any ASCII letter case when any_case) in an
-// environment block of NUL-ended "NAME=value" entries closed by an empty one; "" when none.
+// environment block of NUL-ended "NAME=value" entries closed by an empty one, the form in which
+// Windows, OS/2 and DOS hand the environment over; "" when none.
 ShortStr ValueInEnvironmentBlock(const char* block, const ShortStr& name, bool any_case);
 
-// True for the characters that separate directories in this build's paths.
-bool IsPathSeparator(uint8_t c);
-// True when the last part of the name, without its extension, is a device name of DOS and OS/2
-// (CON, NUL, PRN, AUX, CLOCK$, COM1 to COM9, LPT1 to LPT9) or one of `more_devices`, a list ended
-// by a null, whatever directory it stands in. Used by the OS2 and DPMI builds.
+// --- The drive systems: W32, OS2, DPMI ------------------------------------------------------
+// drive_systems.cc defines for them ErrorCopyPath (the root of the program's drive),
+// FailureAddressOf (the low 32 bits), QuotedVariable (none: no processor gets its job's values)
+// and MaxCommandLength (from the backend's kLongestInterpreterTail).
+
+// Backend: the most bytes of command tail that the interpreter gets.
+extern const int kLongestInterpreterTail;
+// The tail that runs the command through the interpreter with its output sent to NUL, "/c " +
+// command + " >NUL", cut to kLongestInterpreterTail.
+ShortStr InterpreterTail(const ShortStr& command);
+
+// The directory that a directory search is asked about for a new file of that name: the name's
+// directory part without its trailing separator. False for the current directory and a drive's
+// root ("\", "C:", "C:\"), which no search finds and which are always there.
+bool DirectoryToSearch(const ShortStr& name, ShortStr& directory);
+
+// dos_device_names.cc: true when the last part of the name, without its extension, is a device
+// name of DOS and OS/2 (CON, NUL, PRN, AUX, CLOCK$, COM1 to COM9, LPT1 to LPT9) or one of
+// `more_devices`, a list ended by a null, whatever directory it stands in.
 bool NamesDosDevice(const ShortStr& name, const char* const* more_devices);
 
-// FindCommandProgram as the interpreters of DOS, OS/2 and Windows look: the command's first word
-// (in "..." where `quotes`), their own commands, then the word as given when it has an extension
-// and with each of `extensions` (a list ended by a null), in the current directory and in each
-// directory of `path_list` (PATH's value: entries separated by ";") unless the word names a
-// directory. A file counts when it can be opened for reading.
+// dos_program_search.cc: FindCommandProgram as the interpreters of DOS, OS/2 and Windows look:
+// the command's first word (in "..." where `quotes`), their own commands, then the word as given
+// when it has an extension and with each of `extensions` (a list ended by a null), in the current
+// directory and in each directory of `path_list` (PATH's value: entries separated by ";") unless
+// the word names a directory. A file counts when it can be opened for reading.
 ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
                                   const char* const* extensions, const char* path_list,
                                   ShortStr& word, ShortStr& path);
+// The same along the PATH that EnvValue gives.
+ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
+                                  const char* const* extensions, ShortStr& word, ShortStr& path);
 
-// The separator of the paths that the system itself hands out, such as the program's own path.
-uint8_t SystemSeparator();
+// --- Job locks and failures (shared: job_lock_name.cc, run_failure.cc) ----------------------
 
 // The name of the OS object that locks the job with this full flag path: the prefix and a hash
 // of the path (upper-cased first when fold_case), since such names are short.
@@ -97,7 +160,8 @@ ShortStr JobLockName(const ShortStr& prefix, const ShortStr& full_flag_path, boo
 
 // The failure handler given to StartRunTime; null before it.
 extern FailureHandler on_failure;
-// Maps a code address to the 32-bit failure address the report shows; never 0.
+// Backend, or drive_systems.cc: the 32-bit failure address that the report shows for a code
+// address; never 0.
 uint32_t FailureAddressOf(const void* code_address);
 
 }  // namespace hatchlet::backend

@@ -47,7 +47,9 @@ bool IsProgramFile(const ShortStr& name) {
 bool FindIn(const ShortStr& directory, const ShortStr& word, const char* const* extensions,
             ShortStr& path) {
   ShortStr base = directory;
-  if (!base.Empty() && !backend::IsPathSeparator(base[base.Length()])) base.Append('\\');
+  if (!base.Empty() && !SplitsPath(backend::BuildPathStyle(), base[base.Length()])) {
+    base.Append('\\');
+  }
   if (!base.Append(word)) return false;
   if (HasExtension(word) && IsProgramFile(base)) {
     path = base;
@@ -94,6 +96,16 @@ ProgramSearch backend::FindDosStyleProgram(const ShortStr& command, bool quotes,
     entry = *end == ';' ? end + 1 : end;
   }
   return ProgramSearch::kNotFound;
+}
+
+ProgramSearch backend::FindDosStyleProgram(const ShortStr& command, bool quotes,
+                                           const char* const* extensions, ShortStr& word,
+                                           ShortStr& path) {
+  CName path_list;
+  ShortStr value = EnvValue("PATH");
+  for (int i = 1; i <= value.Length(); ++i) path_list[i - 1] = static_cast<char>(value[i]);
+  path_list[value.Length()] = '\0';
+  return FindDosStyleProgram(command, quotes, extensions, path_list, word, path);
 }
 
 }  // namespace hatchlet

@@ -1,24 +1,13 @@
-// Splitting a path at its last directory separator.
+// The paths of this build, by the rules of its system, and the program's directory.
 #include "platform/backend.h"
 
 namespace hatchlet {
-namespace {
 
-int LastSeparator(const ShortStr& path) {
-  int last = 0;
-  for (int i = 1; i <= path.Length(); ++i) {
-    if (backend::IsPathSeparator(path[i])) last = i;
-  }
-  return last;
+ShortStr DirectoryPart(const ShortStr& path) {
+  return DirectoryPartIn(backend::BuildPathStyle(), path);
 }
 
-}  // namespace
-
-ShortStr DirectoryPart(const ShortStr& path) { return SubText(path, 1, LastSeparator(path)); }
-
-ShortStr NamePart(const ShortStr& path) {
-  return SubText(path, LastSeparator(path) + 1, ShortStr::kCapacity);
-}
+ShortStr NamePart(const ShortStr& path) { return NamePartIn(backend::BuildPathStyle(), path); }
 
 ShortStr FullPath(const ShortStr& name) {
   ShortStr full;
@@ -33,9 +22,10 @@ bool ProgramDirKnown = false;
 // a "\" or ":" in its name.
 ShortStr ProgramDirectory() {
   ShortStr path = Argument(0);
+  uint8_t separator = PathSeparator(backend::BuildPathStyle());
   int last = 0;
   for (int i = 1; i <= path.Length(); ++i) {
-    if (path[i] == backend::SystemSeparator()) last = i;
+    if (path[i] == separator) last = i;
   }
   return SubText(path, 1, last);
 }

@@ -4,6 +4,10 @@
 // the backend, and no other part of the program knows which system it runs on. File operations
 // never stop the program: they report through one program-wide pending error that callers clear
 // before, and test after, a group of operations.
+//
+// Each group says what a backend defines ("backend") and what shared files define ("shared"),
+// some of them from what the backend supplies through backend.h: build_traits.cc answers from
+// the backend's kTraits, drive_systems.cc for the backends of W32, OS2 and DPMI.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +17,8 @@
 namespace hatchlet {
 
 // --- Run time ------------------------------------------------------------------------------
+// Backend: StartRunTime, EndProcess. Shared: RaiseRunFailure (run_failure.cc); BuildTag,
+// TakesOptions, IntegerBits (build_traits.cc).
 
 // Called when the program meets a run-time failure (a fault, heap exhaustion); it must end the
 // process. It may run in a signal handler, so it allocates nothing and uses no stdio.
@@ -35,11 +41,14 @@ bool TakesOptions();
 int IntegerBits();
 
 // --- Console -------------------------------------------------------------------------------
+// Backend, or console_buffer.cc over the backend's WriteConsoleBytes.
 
 // Writes bytes to standard output; failures are dropped silently.
 void WriteStandardOutput(const uint8_t* bytes, int count);
 
 // --- Program and command line --------------------------------------------------------------
+// Backend: ArgumentCount, Argument, ArgumentFits, splitting by command_line.h. Shared: the
+// program's directory (path_parts.cc).
 
 int ArgumentCount();
 // Argument 0 is the full path of the program file; an index past the count gives "".
@@ -57,6 +66,8 @@ extern ShortStr ProgramDir;
 extern bool ProgramDirKnown;
 
 // --- Paths ---------------------------------------------------------------------------------
+// Shared: DirectoryPart, NamePart, FullPath (path_parts.cc, by the backend's path style).
+// Backend: FullPathFits; ErrorCopyPath (drive_systems.cc for W32, OS2, DPMI).
 
 // The path up to and including its last separator; empty when it has none.
 ShortStr DirectoryPart(const ShortStr& path);
@@ -71,6 +82,7 @@ bool FullPathFits(const ShortStr& name, ShortStr& full);
 bool ErrorCopyPath(const ShortStr& name, ShortStr& path);
 
 // --- File dates ----------------------------------------------------------------------------
+// Backend: FileDate. Shared: PackFileTime, UnpackFileTime (file_time.cc).
 
 // Date in the high 16 bits, time in the low 16 bits: year-1980:7 month:4 day:5 hour:5 min:6
 // sec/2:5.
@@ -83,6 +95,7 @@ PackedFileTime PackFileTime(const DateParts& d);
 DateParts UnpackFileTime(PackedFileTime t);
 
 // --- Clock ---------------------------------------------------------------------------------
+// Backend.
 
 struct ClockDate {
   int32_t year;
@@ -107,6 +120,7 @@ struct ClockMoment {
 ClockMoment ReadMoment();
 
 // --- Stop requests -------------------------------------------------------------------------
+// Shared (build_traits.cc).
 
 // True once the run was asked to stop (on the host: SIGTERM, SIGHUP or SIGINT, unless they were
 // ignored when the program started). A processor running then is passed the request and waited
@@ -114,11 +128,13 @@ ClockMoment ReadMoment();
 bool StopRequested();
 
 // --- Environment ---------------------------------------------------------------------------
+// Backend.
 
 // The value of an environment variable; empty when it is not set.
 ShortStr EnvValue(const ShortStr& name);
 
 // --- Text files and the pending error -------------------------------------------------------
+// Shared (text_file.cc, over the backend's raw file access); LineFeedEndsLine (build_traits.cc).
 
 void ClearIoError();
 bool IoOk();
@@ -191,6 +207,7 @@ bool CreateEmptyFile(const ShortStr& name, PackedFileTime when);
 bool EmptyFileCanBeMade(const ShortStr& name);
 
 // --- Job locks -----------------------------------------------------------------------------
+// Backend.
 
 // Holds the job whose flag file has this full path under a lock of the operating system, from
 // the second sent-today test until its flag file is made, so that overlapping runs never send it
@@ -202,6 +219,8 @@ bool LockJob(const ShortStr& full_flag_path);
 void UnlockJob();
 
 // --- Child programs ------------------------------------------------------------------------
+// Backend: RunCommandInterpreter, ChildExitCode; MaxCommandLength (drive_systems.cc for W32,
+// OS2, DPMI). Shared: PlatformStatus (system_calls.cc), which the backend sets.
 
 // The longest command the build's interpreter receives whole.
 int MaxCommandLength();
@@ -228,6 +247,8 @@ extern int32_t PlatformStatus;
 // --- Judging without acting ----------------------------------------------------------------
 // What hatchlet-check asks of the build: the run's own tests of a flag file and a command, made
 // by looking alone, without creating, writing, locking or running anything.
+// Backend: JudgeEmptyFile, FindCommandProgram; QuotedVariable (drive_systems.cc for W32, OS2,
+// DPMI). Shared: InterpreterQuoting (build_traits.cc), FirstUnsafeByte (interpreter_quoting.cc).
 
 // Why CreateEmptyFile would fail for a name, as far as looking tells (a full disk shows only
 // when writing).
@@ -271,6 +292,8 @@ enum class ProgramSearch : uint8_t {
 ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path);
 
 // --- Heap and failure positions -------------------------------------------------------------
+// Shared: HeapInUse (allocation_wrapper.cc); HeapMeterSample, FindSourcePosition
+// (build_traits.cc).
 
 // Bytes in heap blocks that the program holds, each block counted by the build's block rule.
 int32_t HeapInUse();

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "diag/diag.h"
-#include "platform/dosx/standin/dos_services.h"
 #include "platform/platform.h"
+#include "platform/standins/dpmi/dos_services.h"
 #include "standin_support.h"
 #include "test_text.h"
 #include "text/text.h"

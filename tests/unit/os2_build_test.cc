@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "diag/diag.h"
-#include "platform/os2/standin/doscalls.h"
 #include "platform/platform.h"
+#include "platform/standins/os2/doscalls.h"
 #include "standin_support.h"
 #include "test_text.h"
 #include "text/text.h"

@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/standin/dos_errors.h"
-#include "platform/standin/host_clock.h"
-#include "platform/standin/host_files.h"
-#include "platform/standin/host_held_names.h"
-#include "platform/standin/host_paths.h"
+#include "platform/standins/host/error_numbers.h"
+#include "platform/standins/host/host_clock.h"
+#include "platform/standins/host/host_files.h"
+#include "platform/standins/host/host_held_names.h"
+#include "platform/standins/host/host_paths.h"
 #include "standin_support.h"
 
 namespace standin {

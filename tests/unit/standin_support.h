@@ -21,8 +21,8 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/standin/host_clock.h"
-#include "platform/standin/host_start.h"
+#include "platform/standins/host/host_clock.h"
+#include "platform/standins/host/host_start.h"
 #include "scratch_dir.h"
 
 namespace standin_test {

@@ -3,16 +3,17 @@
 // the code page lacks.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/command_line.h"
 #include "platform/platform.h"
-#include "platform/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
-#include "test_text.h"
 #include "scratch_dir.h"
+#include "test_text.h"
 
 namespace hatchlet {
 namespace {
@@ -23,6 +24,10 @@ wchar_t OemLetter() {
   wchar_t letter = 0;
   EXPECT_EQ(MultiByteToWideChar(CP_OEMCP, 0, "\xE4", 1, &letter, 1), 1);
   return letter;
+}
+
+CommandLine Quoted(const char* text) {
+  return CommandLine{CommandLineStyle::kQuotedArguments, nullptr, text, std::strlen(text)};
 }
 
 // Rows with characters that the code page lacks hold for the code pages of one byte a character.
@@ -71,12 +76,12 @@ TEST(Win32OemTextTest, CommandLineIsSpeltInTheOemCodePage) {
     SCOPED_TRACE(c.what);
     win32::OemCommandLine line = win32::ConvertCommandLine(c.line.c_str());
     ASSERT_NE(line.plain, nullptr);
-    EXPECT_EQ(win32::CountArguments(line.plain), static_cast<int>(c.items.size()) - 1);
-    EXPECT_EQ(win32::CountArguments(line.judged), static_cast<int>(c.items.size()) - 1);
+    EXPECT_EQ(CountItems(Quoted(line.plain)), static_cast<int>(c.items.size()));
+    EXPECT_EQ(CountItems(Quoted(line.judged)), static_cast<int>(c.items.size()));
     for (size_t i = 0; i < c.items.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(Str(win32::ArgumentAt(line.plain, static_cast<int>(i))), c.items[i].text);
-      EXPECT_EQ(win32::ArgumentFitsAt(line.judged, static_cast<int>(i)), c.items[i].fits);
+      EXPECT_EQ(Str(ItemAt(Quoted(line.plain), static_cast<int>(i) + 1)), c.items[i].text);
+      EXPECT_EQ(ItemFitsAt(Quoted(line.judged), static_cast<int>(i) + 1), c.items[i].fits);
     }
     HeapFree(GetProcessHeap(), 0, line.plain);
   }

@@ -1,21 +1,30 @@
-// What this build is: 16-bit integers, no options, and a leak meter that can only see the free
-// heap, which the DPMI host reports (INT 31h function 0500h).
+// What this build is: 16-bit integers, no options, text lines that end at CR alone, drive paths,
+// a DOS command tail, COMMAND.COM's want of quoting, a leak meter that can only see the free heap,
+// which the DPMI host reports (INT 31h function 0500h), and no stop requests: Ctrl-C and
+// Ctrl-Break end the program as DOS ends it.
 #include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
 
 namespace hatchlet {
+namespace {
 
-int IntegerBits() { return 16; }
-
-bool TakesOptions() { return false; }
-
-int32_t HeapMeterSample() {
+int32_t FreeHeapBytes() {
   DpmiFreeMemory info{};
   DosRegisters r;
   r.eax = 0x0500;
   r.edi = reinterpret_cast<uintptr_t>(&info);
   Int31(r);
-  return -static_cast<int32_t>(info.largest_free_block);
+  return static_cast<int32_t>(info.largest_free_block);
 }
+
+}  // namespace
+
+constexpr backend::BuildTraits backend::kTraits = {
+    .tag = "DPMI",
+    .integer_bits = 16,
+    .command_line = CommandLineStyle::kBlankWords,
+    .quoting = QuotingStyle::kDosCommand,
+    .free_heap_bytes = FreeHeapBytes,
+};
 
 }  // namespace hatchlet

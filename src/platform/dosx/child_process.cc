@@ -8,8 +8,6 @@
 namespace hatchlet {
 namespace {
 
-constexpr char kTailStart[] = "/c ";
-constexpr char kTailEnd[] = " >NUL";
 constexpr int kMaxProgramPath = 79;
 constexpr int kMaxTail = 126;
 constexpr uint8_t kCR = 13;
@@ -22,18 +20,15 @@ int32_t child_exit_code = 0;
 
 }  // namespace
 
-int32_t PlatformStatus = 0;
-
-int MaxCommandLength() { return kMaxTail - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1); }
+const int backend::kLongestInterpreterTail = kMaxTail;
 
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   child_exit_code = kNotStarted;
   ShortStr program = SubText(EnvValue("COMSPEC"), 1, kMaxProgramPath);
-  // The driver refuses a longer command before it gets here; the cut is DOS's limit.
-  ShortStr tail = SubText(ShortStr(kTailStart) + command + kTailEnd, 1, kMaxTail);
-  dosx::CName path;
-  dosx::CName text;
-  if (!dosx::ToCName(program, path) || !dosx::ToCName(tail, text)) {
+  ShortStr tail = backend::InterpreterTail(command);
+  backend::CName path;
+  backend::CName text;
+  if (!backend::ToCName(program, path) || !backend::ToCName(tail, text)) {
     PlatformStatus = kInvalidData;  // the interpreter would never see past a NUL
     return;
   }

@@ -1,18 +1,14 @@
-// Shared parts of the DOS-extender backend's files.
+// Shared parts of the DOS-extender backend's files, and the one place that names the system's
+// interface: a build with a real extender toolchain makes these calls through its interrupt
+// routine instead of the stand-in's.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/dosx/standin/dos_services.h"
+#include "platform/standins/dpmi/dos_services.h"
 #include "text/text.h"
 
 namespace hatchlet::dosx {
-
-// A name as DOS takes it: the text and a NUL.
-using CName = char[ShortStr::kCapacity + 1];
-
-// False when the text holds a NUL byte, which would end the name early and so name another.
-bool ToCName(const ShortStr& text, CName& out);
 
 // AX, AH and AL of a register.
 inline uintptr_t Ax(uint8_t ah, uint8_t al) { return uintptr_t{ah} << 8 | al; }

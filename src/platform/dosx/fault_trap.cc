@@ -57,14 +57,4 @@ void dosx::StartFaultTrap() {
   std::signal(SIGABRT, OnAbort);
 }
 
-// In the extender's flat model the code segment's base is 0: the offset is the address, and its
-// high half stands where a segmented program shows its segment.
-uint32_t backend::FailureAddressOf(const void* code_address) {
-  auto shown = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code_address));
-  return shown != 0 ? shown : 1;
-}
-
-// The DOS build carries no table of source lines; the report shows the address.
-bool FindSourcePosition(uint32_t, ShortStr&, int32_t&) { return false; }
-
 }  // namespace hatchlet

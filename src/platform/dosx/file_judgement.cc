@@ -12,8 +12,8 @@ constexpr uint8_t kDirectory = 0x10;
 
 // The attributes of the first entry of that name; false when there is none.
 bool FindEntry(const ShortStr& name, uint8_t& attributes, uint16_t& error) {
-  dosx::CName path;
-  if (!dosx::ToCName(name, path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path)) {
     error = backend::kErrFileNotFound;
     return false;
   }
@@ -35,12 +35,8 @@ bool FindEntry(const ShortStr& name, uint8_t& attributes, uint16_t& error) {
 }
 
 EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
-  ShortStr directory = DirectoryPart(name);
-  int n = directory.Length();
-  // The current directory, or a drive's root ("\\", "C:", "C:\\"), which no search finds.
-  bool root = n == 1 || ((n == 2 || n == 3) && directory[2] == ':');
-  if (n == 0 || root) return EmptyFileVerdict::kCanBeMade;
-  directory.SetLength(n - 1);
+  ShortStr directory;
+  if (!backend::DirectoryToSearch(name, directory)) return EmptyFileVerdict::kCanBeMade;
   uint8_t attributes = 0;
   uint16_t error = 0;
   if (!FindEntry(directory, attributes, error) || (attributes & kDirectory) == 0) {

@@ -71,11 +71,9 @@ bool SeekTo(backend::Handle h, uint8_t origin, int64_t offset, int64_t& position
 
 }  // namespace
 
-bool LineFeedEndsLine() { return false; }
-
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
-  dosx::CName path;
-  if (!dosx::ToCName(name, path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path)) {
     error = kErrFileNotFound;
     return kNoHandle;
   }
@@ -161,17 +159,7 @@ bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
 
 bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error) {
   int64_t position = 0;
-  if (!SeekTo(h, kSeekStart, offset, position, error)) return false;
-  while (count > 0) {
-    int n = ReadFile(h, buffer, count, error);
-    if (n <= 0) {
-      if (n == 0) error = kErrDiskRead;
-      return false;
-    }
-    buffer += n;
-    count -= n;
-  }
-  return true;
+  return SeekTo(h, kSeekStart, offset, position, error) && ReadWhole(h, buffer, count, error);
 }
 
 // DOS cuts a file by writing nothing at the place of the cut.
@@ -206,8 +194,8 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
 }
 
 bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
-  dosx::CName path;
-  if (!dosx::ToCName(name, path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path)) {
     error = kErrFileNotFound;
     return false;
   }
@@ -220,8 +208,8 @@ bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
 }
 
 PackedFileTime FileDate(const ShortStr& name) {
-  dosx::CName path;
-  if (!dosx::ToCName(name, path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path)) {
     PlatformStatus = backend::kErrFileNotFound;
     return kMissingFile;
   }

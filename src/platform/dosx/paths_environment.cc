@@ -1,4 +1,4 @@
-// Environment variables, full paths and where this build keeps its files.
+// Environment variables and full paths.
 #include <cstring>
 
 #include "platform/backend.h"
@@ -37,9 +37,6 @@ bool ShortTruename(const char* name, char* resolved) {
 
 }  // namespace
 
-bool backend::IsPathSeparator(uint8_t c) { return c == '\\' || c == ':'; }
-uint8_t backend::SystemSeparator() { return '\\'; }
-
 // The name in upper case and cut to 31 characters, matched exactly: only entries whose names
 // are in upper case are found.
 ShortStr EnvValue(const ShortStr& name) {
@@ -53,8 +50,8 @@ ShortStr EnvValue(const ShortStr& name) {
 // cannot resolve is longer than it names (or on a drive it cannot reach) and is never used.
 bool FullPathFits(const ShortStr& name, ShortStr& full) {
   full = UpperText(name);
-  dosx::CName path;
-  if (!dosx::ToCName(name.Empty() ? ShortStr(".") : name, path)) return true;
+  backend::CName path;
+  if (!backend::ToCName(name.Empty() ? ShortStr(".") : name, path)) return true;
   char resolved[kLongNameBuffer];
   bool long_names = false;
   if (!LongTruename(path, resolved, long_names)) {
@@ -68,12 +65,6 @@ bool FullPathFits(const ShortStr& name, ShortStr& full) {
     ++length;
   }
   return length <= static_cast<size_t>(ShortStr::kCapacity);
-}
-
-bool ErrorCopyPath(const ShortStr& name, ShortStr& path) {
-  // Without a program directory there is no drive to name; the current drive then serves.
-  path = ProgramDir.Empty() ? ShortStr("\\") : CharText(ProgramDir[1]) + ":\\";
-  return path.Append(name);
 }
 
 }  // namespace hatchlet

@@ -1,21 +1,21 @@
-// Start and end of the process, the command line and the build's identity. The command tail is
-// read from the program segment prefix, and the program's own name from the end of the
-// environment block that the PSP names.
+// Start and end of the process and the command line. The command tail is read from the program
+// segment prefix, and the program's own name from the end of the environment block that the PSP
+// names.
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/dosx/command_tail.h"
 #include "platform/dosx/dosx_internal.h"
 
 namespace hatchlet {
 namespace {
 
-constexpr uint8_t kCR = 13;
-constexpr int kMaxTail = kPspSize - kPspTail;
+static_assert(kPspSize - kPspTail == kLongestDosCommandTail, "the PSP holds the longest tail");
 // DOS puts the program's name behind the environment from version 3 on.
 constexpr uint8_t kFirstVersionWithName = 3;
 
-ShortStr command_tail;
+// The tail's bytes and its length byte, as the PSP holds them.
+char command_tail[kLongestDosCommandTail];
+uint8_t tail_length = 0;
 int argument_count = 0;
 ShortStr program_path;
 bool program_path_fits = true;
@@ -43,8 +43,12 @@ const char* ProgramNameAfter(const char* block) {
   return p + 1 + sizeof(uint16_t);
 }
 
+CommandLine Tail() {
+  return CommandLine{backend::kTraits.command_line, nullptr, command_tail, tail_length};
+}
+
 void ReadProcessBlocks() {
-  command_tail = ShortStr();
+  tail_length = 0;
   environment = nullptr;
   program_path = ShortStr();
   program_path_fits = true;
@@ -53,9 +57,8 @@ void ReadProcessBlocks() {
   dosx::Dos(r);
   const uint8_t* psp = SegmentBase(dosx::Word16(r.ebx));
   if (psp == nullptr) return;
-  int count = psp[kPspTailLength] < kMaxTail ? psp[kPspTailLength] : kMaxTail;
-  for (int i = 0; i < count && psp[kPspTail + i] != kCR; ++i)
-    command_tail.Append(psp[kPspTail + i]);
+  std::memcpy(command_tail, psp + kPspTail, sizeof command_tail);
+  tail_length = psp[kPspTailLength];
   uint16_t selector = 0;
   std::memcpy(&selector, psp + kPspEnvironment, sizeof selector);
   environment = reinterpret_cast<const char*>(SegmentBase(selector));
@@ -67,15 +70,6 @@ void ReadProcessBlocks() {
 }
 
 }  // namespace
-
-bool dosx::ToCName(const ShortStr& text, CName& out) {
-  for (int i = 1; i <= text.Length(); ++i) {
-    if (text[i] == 0) return false;
-    out[i - 1] = static_cast<char>(text[i]);
-  }
-  out[text.Length()] = '\0';
-  return true;
-}
 
 bool dosx::Dos(DosRegisters& r) {
   Int21(r);
@@ -89,7 +83,7 @@ void StartRunTime(int, char**, FailureHandler on_failure) {
   backend::on_failure = on_failure;
   dosx::StartFaultTrap();
   ReadProcessBlocks();
-  argument_count = dosx::CountWords(command_tail);
+  argument_count = CountItems(Tail());
 }
 
 void EndProcess(int32_t exit_code) {
@@ -98,20 +92,10 @@ void EndProcess(int32_t exit_code) {
   for (;;) Int21(r);  // 4Ch does not come back
 }
 
-ShortStr BuildTag() { return "DPMI"; }
-
-// No stop request is taken up here: Ctrl-C and Ctrl-Break end the program as DOS ends it.
-bool StopRequested() { return false; }
-
 int ArgumentCount() { return argument_count; }
 
-ShortStr Argument(int index) {
-  if (index == 0) return program_path;
-  if (index < 0 || index > argument_count) return ShortStr();
-  return dosx::WordAt(command_tail, index);
-}
+ShortStr Argument(int index) { return index == 0 ? program_path : ItemAt(Tail(), index); }
 
-// The command tail holds 127 bytes, so only the program's own path can be too long.
-bool ArgumentFits(int index) { return index != 0 || program_path_fits; }
+bool ArgumentFits(int index) { return index == 0 ? program_path_fits : ItemFitsAt(Tail(), index); }
 
 }  // namespace hatchlet

@@ -1,12 +1,11 @@
-// What this build is: 32-bit integers, no options, and a leak meter that counts the blocks in use.
-#include "platform/platform.h"
+// What this build is: 32-bit integers, no options, text lines that end at CR alone, drive paths,
+// a command tail split as Windows splits its line, CMD.EXE's quoting, which is cmd.exe's, a leak
+// meter that counts the blocks in use, and no stop requests: Ctrl-C, Ctrl-Break and
+// DosKillProcess end the process as the system ends it.
+#include "platform/backend.h"
 
 namespace hatchlet {
 
-int IntegerBits() { return 32; }
-
-bool TakesOptions() { return false; }
-
-int32_t HeapMeterSample() { return HeapInUse(); }
+constexpr backend::BuildTraits backend::kTraits = {.tag = "OS2"};
 
 }  // namespace hatchlet

@@ -1,14 +1,11 @@
-// Running the command interpreter: COMSPEC with "/c " + command + " >NUL", started by DosExecPgm
-// synchronously with the argument strings "path", zero byte, tail, two zero bytes.
+// Running the command interpreter: COMSPEC with the tail "/c " + command + " >NUL", started by
+// DosExecPgm synchronously with the argument strings "path", zero byte, tail, two zero bytes.
 #include "platform/backend.h"
 #include "platform/os2/os2_internal.h"
-#include "platform/os2/standin/doscalls.h"
 
 namespace hatchlet {
 namespace {
 
-constexpr char kTailStart[] = "/c ";
-constexpr char kTailEnd[] = " >NUL";
 // What a child that never started, or that ended abnormally, reports.
 constexpr int32_t kNotStarted = -1;
 constexpr int32_t kAbnormalEnd = -1;
@@ -17,18 +14,15 @@ int32_t child_exit_code = 0;
 
 }  // namespace
 
-int32_t PlatformStatus = 0;
-
-int MaxCommandLength() {
-  return ShortStr::kCapacity - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1);
-}
+// The system takes a longer line; the program holds no longer text.
+const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   child_exit_code = kNotStarted;
-  os2::CName program;
-  os2::CName tail;
-  if (!os2::ToCName(EnvValue("COMSPEC"), program) ||
-      !os2::ToCName(ShortStr(kTailStart) + command + kTailEnd, tail)) {
+  backend::CName program;
+  backend::CName tail;
+  if (!backend::ToCName(EnvValue("COMSPEC"), program) ||
+      !backend::ToCName(backend::InterpreterTail(command), tail)) {
     PlatformStatus = static_cast<int32_t>(ERROR_INVALID_PARAMETER);  // cut short at a NUL
     return;
   }

@@ -1,6 +1,6 @@
 // The local date and time from DosGetDateTime, which reads both in one call.
 #include "platform/backend.h"
-#include "platform/os2/standin/doscalls.h"
+#include "platform/os2/os2_internal.h"
 
 namespace hatchlet {
 

@@ -1,7 +1,7 @@
 // Standard output through DosWrite on handle 1, unbuffered, so that a terminal shows each line at
 // once and nothing waits to be written before a child starts or the process ends.
 #include "platform/backend.h"
-#include "platform/os2/standin/doscalls.h"
+#include "platform/os2/os2_internal.h"
 
 namespace hatchlet {
 namespace {

@@ -9,7 +9,6 @@
 
 #include "platform/backend.h"
 #include "platform/os2/os2_internal.h"
-#include "platform/os2/standin/doscalls.h"
 
 namespace hatchlet {
 namespace {
@@ -71,12 +70,5 @@ void os2::StartFaultTrap() {
   registered = true;
   std::signal(SIGABRT, OnAbort);
 }
-
-uint32_t backend::FailureAddressOf(const void* code_address) {
-  auto shown = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code_address));
-  return shown != 0 ? shown : 1;
-}
-
-bool FindSourcePosition(uint32_t, ShortStr&, int32_t&) { return false; }
 
 }  // namespace hatchlet

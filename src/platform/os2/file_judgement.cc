@@ -2,7 +2,6 @@
 // nothing is created, opened or changed.
 #include "platform/backend.h"
 #include "platform/os2/os2_internal.h"
-#include "platform/os2/standin/doscalls.h"
 
 namespace hatchlet {
 namespace {
@@ -12,8 +11,8 @@ constexpr ULONG kEveryEntry =
 
 // The attributes of the first entry of that name; the search's error otherwise.
 APIRET FindEntry(const ShortStr& name, ULONG& attributes) {
-  os2::CName path;
-  if (!os2::ToCName(name, path)) return ERROR_INVALID_NAME;
+  backend::CName path;
+  if (!backend::ToCName(name, path)) return ERROR_INVALID_NAME;
   HDIR search = HDIR_CREATE;
   FILEFINDBUF3 found{};
   ULONG count = 1;
@@ -25,12 +24,8 @@ APIRET FindEntry(const ShortStr& name, ULONG& attributes) {
 }
 
 EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
-  ShortStr directory = DirectoryPart(name);
-  int n = directory.Length();
-  // The current directory, or a drive's root ("\", "C:", "C:\"), which no search finds.
-  bool root = n == 1 || ((n == 2 || n == 3) && directory[2] == ':');
-  if (n == 0 || root) return EmptyFileVerdict::kCanBeMade;
-  directory.SetLength(n - 1);
+  ShortStr directory;
+  if (!backend::DirectoryToSearch(name, directory)) return EmptyFileVerdict::kCanBeMade;
   ULONG attributes = 0;
   if (FindEntry(directory, attributes) != NO_ERROR || (attributes & FILE_DIRECTORY) == 0) {
     return EmptyFileVerdict::kNoDirectory;

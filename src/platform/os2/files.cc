@@ -3,7 +3,6 @@
 // else DosQueryHType does not call a file (a device, a pipe) is closed again untouched.
 #include "platform/backend.h"
 #include "platform/os2/os2_internal.h"
-#include "platform/os2/standin/doscalls.h"
 
 namespace hatchlet {
 namespace {
@@ -47,11 +46,9 @@ bool SeekTo(backend::Handle h, int64_t offset, ULONG method, ULONG& position, in
 
 const char* const os2::kMoreDevices[] = {"KBD$", "MOUSE$", "SCREEN$", "POINTER$", nullptr};
 
-bool LineFeedEndsLine() { return false; }
-
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
-  os2::CName path;
-  if (!os2::ToCName(name, path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path)) {
     error = kErrFileNotFound;
     return kNoHandle;
   }
@@ -140,17 +137,7 @@ bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
 
 bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error) {
   ULONG position = 0;
-  if (!SeekTo(h, offset, FILE_BEGIN, position, error)) return false;
-  while (count > 0) {
-    int n = ReadFile(h, buffer, count, error);
-    if (n <= 0) {
-      if (n == 0) error = kErrDiskRead;
-      return false;
-    }
-    buffer += n;
-    count -= n;
-  }
-  return true;
+  return SeekTo(h, offset, FILE_BEGIN, position, error) && ReadWhole(h, buffer, count, error);
 }
 
 bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
@@ -186,8 +173,8 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
 }
 
 bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
-  os2::CName path;
-  if (!os2::ToCName(name, path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path)) {
     error = kErrFileNotFound;
     return false;
   }
@@ -197,8 +184,8 @@ bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
 }
 
 PackedFileTime FileDate(const ShortStr& name) {
-  os2::CName path;
-  if (!os2::ToCName(name, path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path)) {
     PlatformStatus = static_cast<int32_t>(ERROR_FILE_NOT_FOUND);
     return kMissingFile;
   }

@@ -1,6 +1,4 @@
-// What CMD.EXE makes of a runstring, for a check that runs nothing: its quoting rules, which are
-// those of the Windows interpreter, and the program it starts. The job's values are not in the
-// processor's environment in this build.
+// The program that CMD.EXE would start for a runstring, for a check that runs nothing.
 #include "platform/backend.h"
 
 namespace hatchlet {
@@ -10,16 +8,8 @@ const char* const kProgramExtensions[] = {".COM", ".EXE", ".CMD", nullptr};
 
 }  // namespace
 
-QuotingStyle InterpreterQuoting() { return QuotingStyle::kWindowsCmd; }
-
-ShortStr QuotedVariable(const ShortStr&) { return ShortStr(); }
-
 ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path) {
-  char path_list[ShortStr::kCapacity + 1];
-  ShortStr value = EnvValue("PATH");
-  for (int i = 1; i <= value.Length(); ++i) path_list[i - 1] = static_cast<char>(value[i]);
-  path_list[value.Length()] = '\0';
-  return backend::FindDosStyleProgram(command, true, kProgramExtensions, path_list, word, path);
+  return backend::FindDosStyleProgram(command, true, kProgramExtensions, word, path);
 }
 
 }  // namespace hatchlet

@@ -3,7 +3,6 @@
 // Nothing waits: a semaphore that another process owns means that another run has the job.
 #include "platform/backend.h"
 #include "platform/os2/os2_internal.h"
-#include "platform/os2/standin/doscalls.h"
 
 namespace hatchlet {
 namespace {
@@ -20,7 +19,7 @@ constexpr BOOL32 kOwnedFromTheStart = 1;
 bool held = false;
 HMTX lock = 0;
 
-bool SemaphoreName(const ShortStr& full_flag_path, os2::CName& name) {
+bool SemaphoreName(const ShortStr& full_flag_path, backend::CName& name) {
   ShortStr joined = backend::JobLockName(kPrefix, full_flag_path, /*fold_case=*/true);
   constexpr int kPrefixLength = sizeof kPrefix - 1;
   ShortStr split = SubText(joined, 1, kPrefixLength);
@@ -28,7 +27,7 @@ bool SemaphoreName(const ShortStr& full_flag_path, os2::CName& name) {
     split.Append('\\');
     split.Append(SubText(joined, i, kComponent));
   }
-  return os2::ToCName(split, name);
+  return backend::ToCName(split, name);
 }
 
 void Hold(HMTX semaphore) {
@@ -40,7 +39,7 @@ void Hold(HMTX semaphore) {
 
 bool LockJob(const ShortStr& full_flag_path) {
   UnlockJob();
-  os2::CName name;
+  backend::CName name;
   if (!SemaphoreName(full_flag_path, name)) return true;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     HMTX semaphore = 0;

@@ -1,15 +1,11 @@
-// Shared parts of the OS/2 backend's files.
+// Shared parts of the OS/2 backend's files, and the one place that names the system's interface:
+// a build for OS/2 itself includes <os2.h> with INCL_DOS here instead of the stand-in.
 #pragma once
 
+#include "platform/standins/os2/doscalls.h"
 #include "text/text.h"
 
 namespace hatchlet::os2 {
-
-// A name as the system takes it: the text and a NUL.
-using CName = char[ShortStr::kCapacity + 1];
-
-// False when the text holds a NUL byte, which would end the name early and so name another.
-bool ToCName(const ShortStr& text, CName& out);
 
 // The devices OS/2 has beyond those of DOS, for NamesDosDevice.
 extern const char* const kMoreDevices[];

@@ -1,14 +1,10 @@
-// Environment variables, full paths and where this build keeps its files.
+// Environment variables and full paths.
 #include <cstring>
 
 #include "platform/backend.h"
 #include "platform/os2/os2_internal.h"
-#include "platform/os2/standin/doscalls.h"
 
 namespace hatchlet {
-
-bool backend::IsPathSeparator(uint8_t c) { return c == '\\' || c == ':'; }
-uint8_t backend::SystemSeparator() { return '\\'; }
 
 // DosScanEnv matches the name as written; this build matches it in any case, so it reads the
 // environment strings that the process information block points to.
@@ -24,20 +20,14 @@ ShortStr EnvValue(const ShortStr& name) {
 // full form would pass CCHMAXPATH is not given in full at all.
 bool FullPathFits(const ShortStr& name, ShortStr& full) {
   full = name;
-  os2::CName path;
-  if (!os2::ToCName(name.Empty() ? ShortStr(".") : name, path)) return true;
+  backend::CName path;
+  if (!backend::ToCName(name.Empty() ? ShortStr(".") : name, path)) return true;
   char resolved[CCHMAXPATH];
   APIRET rc = DosQueryPathInfo(path, FIL_QUERYFULLNAME, resolved, sizeof resolved);
   if (rc == ERROR_FILENAME_EXCED_RANGE || rc == ERROR_BUFFER_OVERFLOW) return false;
   if (rc != NO_ERROR) return true;
   full = ShortStr(resolved);
   return std::strlen(resolved) <= static_cast<size_t>(ShortStr::kCapacity);
-}
-
-bool ErrorCopyPath(const ShortStr& name, ShortStr& path) {
-  // Without a program directory there is no drive to name; the current drive then serves.
-  path = ProgramDir.Empty() ? ShortStr("\\") : CharText(ProgramDir[1]) + ":\\";
-  return path.Append(name);
 }
 
 }  // namespace hatchlet

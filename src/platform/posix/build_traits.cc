@@ -1,13 +1,19 @@
-// What this build is: 32-bit integers, the options of a Linux program, and a leak meter that
-// counts the blocks in use.
-#include "platform/platform.h"
+// What this build is: 32-bit integers, the options of a Linux program, text lines that a lone LF
+// ends too, the host's paths and argument vector, the shell's quoting, a leak meter that counts
+// the blocks in use, and stop requests that signals make.
+#include "platform/backend.h"
+#include "platform/posix/posix_internal.h"
 
 namespace hatchlet {
 
-int IntegerBits() { return 32; }
-
-bool TakesOptions() { return true; }
-
-int32_t HeapMeterSample() { return HeapInUse(); }
+constexpr backend::BuildTraits backend::kTraits = {
+    .tag = "LNX",
+    .takes_options = true,
+    .line_feed_ends_line = true,
+    .paths = PathStyle::kPosixHost,
+    .command_line = CommandLineStyle::kArgumentVector,
+    .quoting = QuotingStyle::kPosixShell,
+    .stop_requested = posix::StopWasRequested,
+};
 
 }  // namespace hatchlet

@@ -130,8 +130,6 @@ int SpawnAndWait(char* command, char* const* environment, int& status) {
 
 }  // namespace
 
-int32_t PlatformStatus = 0;
-
 int MaxCommandLength() { return ShortStr::kCapacity; }
 
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job) {

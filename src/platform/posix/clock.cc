@@ -1,52 +1,32 @@
-// The local date and time. Inside a signal handler localtime_r is off limits, so the offset
-// from UTC seen last is applied to the raw clock instead.
-#include <time.h>
-
+// The local date and time, read so that a failure reported from a signal handler can date its
+// report too.
 #include "platform/backend.h"
-#include "platform/posix/host_support.h"
+#include "platform/host/local_time.h"
 #include "platform/posix/posix_internal.h"
 
 namespace hatchlet {
 namespace {
 
-long utc_offset_seconds = 0;
-
-struct LocalNow {
-  posix::CivilTime civil;
-  long nanoseconds;
-};
-
-LocalNow ReadLocalNow() {
-  struct timespec ts {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm fields {};
-  if (!posix::in_signal_handler && localtime_r(&ts.tv_sec, &fields) != nullptr) {
-    utc_offset_seconds = fields.tm_gmtoff;
-    return LocalNow{{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_wday,
-                     fields.tm_hour, fields.tm_min, fields.tm_sec},
-                    ts.tv_nsec};
-  }
-  return LocalNow{posix::CivilTimeAtOffset(ts.tv_sec, utc_offset_seconds), ts.tv_nsec};
-}
+host::LocalTime Now() { return host::LocalNow(posix::in_signal_handler); }
 
 }  // namespace
 
-void posix::StartClock() { ReadLocalNow(); }
+// The offset from UTC is known from here on, should a signal handler need it.
+void posix::StartClock() { Now(); }
 
 ClockDate ReadDate() {
-  posix::CivilTime now = ReadLocalNow().civil;
+  host::LocalTime now = Now();
   return ClockDate{now.year, now.month, now.day, now.weekday};
 }
 
 ClockMoment ReadMoment() {
-  posix::CivilTime now = ReadLocalNow().civil;
+  host::LocalTime now = Now();
   return ClockMoment{{now.year, now.month, now.day, now.hour, now.minute, now.second}, now.weekday};
 }
 
 ClockTime ReadTime() {
-  LocalNow now = ReadLocalNow();
-  return ClockTime{now.civil.hour, now.civil.minute, now.civil.second,
-                   static_cast<int32_t>(now.nanoseconds / 10000000)};
+  host::LocalTime now = Now();
+  return ClockTime{now.hour, now.minute, now.second, now.hundredths};
 }
 
 }  // namespace hatchlet

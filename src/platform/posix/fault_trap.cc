@@ -3,25 +3,19 @@
 // stack overflow can be reported too.
 #include <link.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 
 #include "platform/backend.h"
-#include "platform/posix/host_support.h"
+#include "platform/host/fault_context.h"
 #include "platform/posix/posix_internal.h"
 
 namespace hatchlet {
 namespace {
 
-// A fault this close to the stack pointer, or inside the stack's reserve, is the stack running out.
-constexpr uintptr_t kStackSlack = 64 * 1024;
-
 alignas(16) uint8_t signal_stack[64 * 1024];
-uintptr_t stack_top = 0;
-uintptr_t stack_reserve = 0;  // 0 when unlimited
-uintptr_t image_bias = 0;     // load address minus link address of the program
+uintptr_t image_bias = 0;  // load address minus link address of the program
 uintptr_t image_start = 0;
 uintptr_t image_end = 0;
 volatile sig_atomic_t failing = 0;
@@ -40,11 +34,8 @@ int FindImage(struct dl_phdr_info* info, size_t, void*) {
 }
 
 bool IsStackOverflow(const siginfo_t* info, const void* context) {
-  auto fault = reinterpret_cast<uintptr_t>(info->si_addr);
-  uintptr_t sp = posix::InterruptedStackPointer(context);
-  if (sp != 0 && fault + kStackSlack >= sp && fault <= sp + kStackSlack) return true;
-  return stack_reserve != 0 && fault <= stack_top &&
-         fault + stack_reserve + kStackSlack >= stack_top;
+  return host::StackRanOut(reinterpret_cast<uintptr_t>(info->si_addr),
+                           host::InterruptedStackPointer(context));
 }
 
 int32_t Classify(int signo, const siginfo_t* info, const void* context) {
@@ -79,7 +70,7 @@ void OnFault(int signo, siginfo_t* info, void* context) {
   if (failing) _exit(code);  // a fault while reporting one: give up quietly
   failing = 1;
   posix::in_signal_handler = true;
-  const void* where = posix::InterruptedCode(context, info);
+  const void* where = host::InterruptedCode(context, info);
   if (backend::on_failure != nullptr) backend::on_failure(code, backend::FailureAddressOf(where));
   EndProcess(code);
 }
@@ -88,27 +79,19 @@ void OnFault(int signo, siginfo_t* info, void* context) {
 
 volatile bool posix::in_signal_handler = false;
 
+// A trap the system refuses leaves its fault to the system: the run still ends, only without the
+// report. Without a stack of its own the handler reports every fault but a stack overflow.
 void posix::StartFaultTrap() {
-  int local = 0;
-  stack_top = reinterpret_cast<uintptr_t>(&local);
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    stack_reserve = static_cast<uintptr_t>(limit.rlim_cur);
-  }
+  host::NoteStackTop();
   dl_iterate_phdr(FindImage, nullptr);
-
-  stack_t alternate{};
-  alternate.ss_sp = signal_stack;
-  alternate.ss_size = sizeof signal_stack;
-  sigaltstack(&alternate, nullptr);
+  bool own_stack = host::HandleFaultsOn(signal_stack, sizeof signal_stack);
 
   struct sigaction action {};
   action.sa_sigaction = OnFault;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  action.sa_flags = SA_SIGINFO | (own_stack ? SA_ONSTACK : 0);
   sigemptyset(&action.sa_mask);
   for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-    sigaction(signo, &action, nullptr);
-    posix::NoteHandledSignal(signo);
+    if (sigaction(signo, &action, nullptr) == 0) posix::NoteHandledSignal(signo);
   }
 }
 
@@ -120,7 +103,5 @@ uint32_t backend::FailureAddressOf(const void* code_address) {
   auto shown = static_cast<uint32_t>(a);
   return shown != 0 ? shown : 1;
 }
-
-bool FindSourcePosition(uint32_t, ShortStr&, int32_t&) { return false; }
 
 }  // namespace hatchlet

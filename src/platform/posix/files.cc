@@ -6,40 +6,26 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
-#include "platform/posix/host_support.h"
+#include "platform/host/dos_errors.h"
+#include "platform/host/local_time.h"
 
 namespace hatchlet {
 namespace {
 
-// A NUL byte would end the name early and so name another file; such names match nothing.
-bool ToCName(const ShortStr& name, char (&out)[ShortStr::kCapacity + 1]) {
-  for (int i = 1; i <= name.Length(); ++i) {
-    if (name[i] == 0) return false;
-    out[i - 1] = static_cast<char>(name[i]);
-  }
-  out[name.Length()] = '\0';
-  return true;
-}
-
+// The pending error for an errno: the DOS number closest to it, as far as the program's messages
+// know such numbers (a name too long is a path not found); `fallback` for the others.
 int32_t ErrorFromErrno(int e, int32_t fallback) {
-  switch (e) {
-    case ENOENT:
-      return backend::kErrFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
+  namespace dos = host::dos_errors;
+  uint32_t error = dos::ErrorFromErrno(e, dos::kNoError);
+  switch (error) {
+    case dos::kFileNotFound:
+    case dos::kPathNotFound:
+    case dos::kTooManyOpenFiles:
+    case dos::kAccessDenied:
+    case dos::kInvalidHandle:
+      return static_cast<int32_t>(error);
+    case dos::kNameTooLong:
       return backend::kErrPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return backend::kErrTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-      return backend::kErrAccessDenied;
-    case EBADF:
-      return backend::kErrInvalidHandle;
     default:
       return fallback;
   }
@@ -49,10 +35,9 @@ int Fd(backend::Handle h) { return static_cast<int>(h); }
 
 }  // namespace
 
-bool LineFeedEndsLine() { return true; }
-
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
-  char path[ShortStr::kCapacity + 1];
+  // A NUL byte would end the name early and so name another file; such names match nothing.
+  CName path;
   if (!ToCName(name, path)) {
     error = kErrFileNotFound;
     return kNoHandle;
@@ -100,8 +85,12 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
       close(fd);
       return kNoHandle;
     }
-    // Cutting an already empty file does not touch its date.
-    futimens(fd, nullptr);
+    // Cutting an already empty file does not touch its date; a flag it cannot date is no flag.
+    if (futimens(fd, nullptr) != 0) {
+      error = ErrorFromErrno(errno, kErrDiskWrite);
+      close(fd);
+      return kNoHandle;
+    }
   }
   return fd;
 }
@@ -184,7 +173,7 @@ bool backend::SeekToEnd(Handle h, int32_t& error) {
 bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
   DateParts d = UnpackFileTime(when);
   time_t t = 0;
-  if (!posix::TimeOfCivil({d.year, d.month, d.day, 0, d.hour, d.minute, d.second}, t)) {
+  if (!host::TimeOfLocal({d.year, d.month, d.day, 0, d.hour, d.minute, d.second, 0}, t)) {
     error = kErrDiskWrite;
     return false;
   }
@@ -197,7 +186,7 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
 }
 
 bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
-  char path[ShortStr::kCapacity + 1];
+  CName path;
   struct stat st {};
   if (!ToCName(name, path) || lstat(path, &st) != 0) {
     error = kErrFileNotFound;
@@ -211,9 +200,9 @@ bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
 }
 
 PackedFileTime FileDate(const ShortStr& name) {
-  char path[ShortStr::kCapacity + 1];
+  backend::CName path;
   struct stat st {};
-  if (!ToCName(name, path)) {
+  if (!backend::ToCName(name, path)) {
     PlatformStatus = ENOENT;
     return kMissingFile;
   }

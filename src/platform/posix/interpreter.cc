@@ -1,6 +1,6 @@
-// What /bin/sh makes of a runstring, for a check that runs nothing: its quoting rules, how a
-// runstring names the job's values in the processor's environment, and the program it starts,
-// looked for along PATH as the shell looks.
+// What /bin/sh makes of a runstring, for a check that runs nothing: how a runstring names the
+// job's values in the processor's environment, and the program it starts, looked for along PATH
+// as the shell looks.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,8 +116,6 @@ ProgramSearch SearchPath(const ShortStr& word, ShortStr& path) {
 }
 
 }  // namespace
-
-QuotingStyle InterpreterQuoting() { return QuotingStyle::kPosixShell; }
 
 ShortStr QuotedVariable(const ShortStr& name) { return ShortStr("\"$") + name + "\""; }
 

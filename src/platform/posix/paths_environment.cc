@@ -5,13 +5,11 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/path_rules.h"
 
 extern char** environ;
 
 namespace hatchlet {
-
-bool backend::IsPathSeparator(uint8_t c) { return c == '/' || c == '\\' || c == ':'; }
-uint8_t backend::SystemSeparator() { return '/'; }
 
 ShortStr EnvValue(const ShortStr& name) {
   if (name.Empty() || environ == nullptr) return ShortStr();
@@ -25,44 +23,25 @@ ShortStr EnvValue(const ShortStr& name) {
   return ShortStr();
 }
 
-// Absolute against the current directory, "." and ".." resolved by text, symlinks kept.
+// Absolute against the current directory, "." and ".." resolved by text, symlinks kept; the
+// current directory is asked for only where the name is relative.
 bool FullPathFits(const ShortStr& name, ShortStr& full) {
-  char joined[PATH_MAX + ShortStr::kCapacity + 2];
-  size_t length = 0;
-  if (name.Empty() || name[1] != '/') {
-    if (getcwd(joined, PATH_MAX) == nullptr) {
-      full = name;
-      return false;
-    }
-    length = std::strlen(joined);
-    joined[length++] = '/';
+  const char* text = reinterpret_cast<const char*>(name.Bytes());
+  auto length = static_cast<size_t>(name.Length());
+  char current[PATH_MAX];
+  current[0] = '/';
+  current[1] = '\0';
+  if (NeedsCurrentDirectory(PathStyle::kPosixHost, text, length) &&
+      getcwd(current, sizeof current) == nullptr) {
+    full = name;
+    return false;
   }
-  std::memcpy(joined + length, name.Bytes(), static_cast<size_t>(name.Length()));
-  length += static_cast<size_t>(name.Length());
-
-  // Rebuild component by component; `out` never outgrows the input.
-  char out[sizeof joined];
+  // Room for all of both, so only a full path that the program cannot hold does not fit.
+  char out[PATH_MAX + ShortStr::kCapacity + 2];
   size_t out_length = 0;
-  size_t i = 0;
-  while (i < length) {
-    while (i < length && joined[i] == '/') ++i;
-    size_t start = i;
-    while (i < length && joined[i] != '/') ++i;
-    size_t part = i - start;
-    if (part == 0 || (part == 1 && joined[start] == '.')) continue;
-    if (part == 2 && joined[start] == '.' && joined[start + 1] == '.') {
-      while (out_length > 0 && out[out_length - 1] != '/') --out_length;
-      if (out_length > 0) --out_length;
-      continue;
-    }
-    out[out_length++] = '/';
-    std::memcpy(out + out_length, joined + start, part);
-    out_length += part;
-  }
-  if (out_length == 0) out[out_length++] = '/';
-  // A name ending in a separator names a directory; keep that visible.
-  if (!name.Empty() && name[name.Length()] == '/' && out[out_length - 1] != '/') {
-    out[out_length++] = '/';
+  if (!FullPathByText(PathStyle::kPosixHost, current, text, length, out, sizeof out, out_length)) {
+    full = name;
+    return false;
   }
   full = ShortStr(out, out_length);
   return out_length <= static_cast<size_t>(ShortStr::kCapacity);

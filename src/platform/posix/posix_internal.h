@@ -19,5 +19,7 @@ void ForwardStopsTo(int process_group);
 // In a child before exec: every signal this program handles or ignores of its own back at its
 // default.
 void ResetSignalsForChild();
+// Whether TERM, HUP or INT asked the run to stop.
+bool StopWasRequested();
 
 }  // namespace hatchlet::posix

@@ -1,30 +1,19 @@
-// Start and end of the process, the command line and the build's identity.
-#include <fcntl.h>
+// Start and end of the process and the command line.
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/host/standard_handles.h"
 #include "platform/posix/posix_internal.h"
 
 namespace hatchlet {
 namespace {
 
-int arg_count = 0;
-char** arg_values = nullptr;
+CommandLine arguments;
 ShortStr program_path;
 bool program_path_fits = false;
-
-// A closed standard handle would be handed to the next file opened, and console output
-// would then land in that file.
-void OccupyClosedStandardHandles() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) continue;
-    int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd != -1 && null_fd != fd) close(null_fd);
-  }
-}
 
 void ReadProgramPath(const char* argv0) {
   char path[PATH_MAX];
@@ -42,13 +31,13 @@ void ReadProgramPath(const char* argv0) {
 
 void StartRunTime(int argc, char** argv, FailureHandler on_failure) {
   backend::on_failure = on_failure;
-  OccupyClosedStandardHandles();
+  host::OccupyClosedStandardHandles();
   posix::StartSignals();
   posix::StartFaultTrap();
   posix::StartConsole();
   posix::StartClock();
-  arg_count = argc > 0 ? argc - 1 : 0;
-  arg_values = argv;
+  arguments = {backend::kTraits.command_line, argc > 0 ? argv + 1 : nullptr, nullptr,
+               static_cast<size_t>(argc > 0 ? argc - 1 : 0)};
   ReadProgramPath(argc > 0 ? argv[0] : "");
 }
 
@@ -57,20 +46,12 @@ void EndProcess(int32_t exit_code) {
   _exit(exit_code);
 }
 
-ShortStr BuildTag() { return "LNX"; }
+int ArgumentCount() { return CountItems(arguments); }
 
-int ArgumentCount() { return arg_count; }
-
-ShortStr Argument(int index) {
-  if (index == 0) return program_path;
-  if (index < 0 || index > arg_count) return ShortStr();
-  return ShortStr(arg_values[index]);
-}
+ShortStr Argument(int index) { return index == 0 ? program_path : ItemAt(arguments, index); }
 
 bool ArgumentFits(int index) {
-  if (index == 0) return program_path_fits;
-  if (index < 0 || index > arg_count) return true;
-  return std::strlen(arg_values[index]) <= static_cast<size_t>(ShortStr::kCapacity);
+  return index == 0 ? program_path_fits : ItemFitsAt(arguments, index);
 }
 
 }  // namespace hatchlet

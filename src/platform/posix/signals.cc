@@ -89,6 +89,6 @@ void posix::ResetSignalsForChild() {
   }
 }
 
-bool StopRequested() { return stop_requested != 0; }
+bool posix::StopWasRequested() { return stop_requested != 0; }
 
 }  // namespace hatchlet

@@ -1,17 +1,10 @@
-// What this build is: 32-bit integers, no options, a leak meter that counts the blocks in use,
-// text lines that end at CR alone, and no requests to stop.
-#include "platform/platform.h"
+// What this build is: 32-bit integers, no options, text lines that end at CR alone, drive paths,
+// Windows' command line, cmd.exe's quoting, a leak meter that counts the blocks in use, and no
+// requests to stop.
+#include "platform/backend.h"
 
 namespace hatchlet {
 
-int IntegerBits() { return 32; }
-
-bool TakesOptions() { return false; }
-
-int32_t HeapMeterSample() { return HeapInUse(); }
-
-bool LineFeedEndsLine() { return false; }
-
-bool StopRequested() { return false; }
+constexpr backend::BuildTraits backend::kTraits = {.tag = "W32"};
 
 }  // namespace hatchlet

@@ -1,4 +1,4 @@
-// Running the command interpreter: COMSPEC with "/c " + command + " >NUL", so that the
+// Running the command interpreter: COMSPEC with the tail "/c " + command + " >NUL", so that the
 // interpreter itself sends the command's standard output to NUL. The command's bytes are OEM
 // text and reach the interpreter as such, not in the ANSI code page's reading.
 #include <windows.h>
@@ -11,8 +11,6 @@ namespace {
 
 // What a child that never started reports.
 constexpr int32_t kNotStarted = -1;
-constexpr char kTailStart[] = "/c ";
-constexpr char kTailEnd[] = " >NUL";
 
 int32_t child_exit_code = 0;
 
@@ -42,19 +40,16 @@ DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_co
 
 }  // namespace
 
-int32_t PlatformStatus = 0;
-
-int MaxCommandLength() {
-  return ShortStr::kCapacity - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1);
-}
+// The system takes a longer line; the program holds no longer text.
+const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   backend::FlushStandardOutput();
   child_exit_code = kNotStarted;
-  win32::CName program;
-  win32::CName tail;
-  if (!win32::ToCName(EnvValue("COMSPEC"), program) ||
-      !win32::ToCName(ShortStr(kTailStart) + command + kTailEnd, tail)) {
+  backend::CName program;
+  backend::CName tail;
+  if (!backend::ToCName(EnvValue("COMSPEC"), program) ||
+      !backend::ToCName(backend::InterpreterTail(command), tail)) {
     PlatformStatus = ERROR_INVALID_PARAMETER;  // the interpreter would never see past a NUL
     return;
   }

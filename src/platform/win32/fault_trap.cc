@@ -102,11 +102,4 @@ void win32::StartFaultTrap() {
   std::signal(SIGABRT, OnAbort);
 }
 
-uint32_t backend::FailureAddressOf(const void* code_address) {
-  auto shown = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code_address));
-  return shown != 0 ? shown : 1;
-}
-
-bool FindSourcePosition(uint32_t, ShortStr&, int32_t&) { return false; }
-
 }  // namespace hatchlet

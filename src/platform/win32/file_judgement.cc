@@ -15,8 +15,8 @@ EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
   // "C:\dir\" is asked as "C:\dir"; a drive's root keeps its backslash.
   int n = directory.Length();
   if (n > 1 && directory[n] == '\\' && directory[n - 1] != ':') directory.SetLength(n - 1);
-  win32::CName path;
-  if (!win32::ToCName(directory, path)) return EmptyFileVerdict::kNoDirectory;
+  backend::CName path;
+  if (!backend::ToCName(directory, path)) return EmptyFileVerdict::kNoDirectory;
   DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return EmptyFileVerdict::kNoDirectory;
@@ -27,8 +27,8 @@ EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
 }  // namespace
 
 EmptyFileVerdict JudgeEmptyFile(const ShortStr& name) {
-  win32::CName path;
-  if (name.Empty() || !win32::ToCName(name, path) || win32::NamesDevice(path)) {
+  backend::CName path;
+  if (name.Empty() || !backend::ToCName(name, path) || win32::NamesDevice(path)) {
     return EmptyFileVerdict::kNotAFile;
   }
   // The entry's own attributes, a link's and not its target's, as the run's writer looks.

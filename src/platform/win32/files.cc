@@ -65,8 +65,8 @@ bool Seek(HANDLE h, int64_t offset, DWORD origin) {
 }  // namespace
 
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
-  win32::CName path;
-  if (!win32::ToCName(name, path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path)) {
     error = kErrFileNotFound;
     return kNoHandle;
   }
@@ -214,8 +214,8 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
 }
 
 bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
-  win32::CName path;
-  if (!win32::ToCName(name, path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path)) {
     error = kErrFileNotFound;
     return false;
   }
@@ -230,8 +230,8 @@ bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
 // The search matches every kind of entry, directories and hidden files included; a device is
 // none, though wine finds one under its name.
 PackedFileTime FileDate(const ShortStr& name) {
-  win32::CName path;
-  if (!win32::ToCName(name, path) || win32::NamesDevice(path)) {
+  backend::CName path;
+  if (!backend::ToCName(name, path) || win32::NamesDevice(path)) {
     PlatformStatus = ERROR_FILE_NOT_FOUND;
     return kMissingFile;
   }

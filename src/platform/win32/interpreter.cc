@@ -1,5 +1,4 @@
-// What cmd.exe makes of a runstring, for a check that runs nothing: its quoting rules and the
-// program it starts. The job's values are not in the processor's environment in this build.
+// The program that cmd.exe would start for a runstring, for a check that runs nothing.
 #include <windows.h>
 
 #include "platform/backend.h"
@@ -13,10 +12,6 @@ const char* const kProgramExtensions[] = {".COM", ".EXE", ".BAT", ".CMD", nullpt
 constexpr DWORD kLongestValue = 32767;
 
 }  // namespace
-
-QuotingStyle InterpreterQuoting() { return QuotingStyle::kWindowsCmd; }
-
-ShortStr QuotedVariable(const ShortStr&) { return ShortStr(); }
 
 // PATH is read whole, since it is often longer than a ShortStr, and in the OEM code page that
 // the file calls take.

@@ -16,9 +16,9 @@ HANDLE lock_mutex = nullptr;
 bool LockJob(const ShortStr& full_flag_path) {
   UnlockJob();
   // Letter case does not tell the system's file names apart.
-  win32::CName name;
-  win32::ToCName(ShortStr("Global\\") + backend::JobLockName("hatchlet-job-", full_flag_path, true),
-                 name);
+  backend::CName name;
+  backend::ToCName(
+      ShortStr("Global\\") + backend::JobLockName("hatchlet-job-", full_flag_path, true), name);
   HANDLE h = CreateMutexA(nullptr, FALSE, name);
   if (h == nullptr) {
     // Made by another user, whose mutex this one may not open: held, or as good as held.

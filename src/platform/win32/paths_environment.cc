@@ -1,5 +1,4 @@
-// Environment variables, full paths, the paths that name devices, and where this build keeps
-// its files.
+// Environment variables, full paths and the paths that name devices.
 #include <windows.h>
 
 #include "platform/backend.h"
@@ -59,10 +58,6 @@ bool InDeviceNamespace(const wchar_t* p) {
 
 }  // namespace
 
-bool backend::IsPathSeparator(uint8_t c) { return c == '\\' || c == ':'; }
-
-uint8_t backend::SystemSeparator() { return '\\'; }
-
 // Names compare without regard to ASCII letter case, so ComSpec also finds COMSPEC.
 ShortStr EnvValue(const ShortStr& name) {
   wchar_t* wide = GetEnvironmentStringsW();
@@ -95,9 +90,9 @@ bool FullPathFits(const ShortStr& name, ShortStr& full) {
   if (name.Empty()) {
     n = GetCurrentDirectoryW(kLongestPath, wide_full);
   } else {
-    win32::CName path;
+    backend::CName path;
     wchar_t wide_name[ShortStr::kCapacity + 1];
-    if (!win32::ToCName(name, path) ||
+    if (!backend::ToCName(name, path) ||
         !win32::OemToWide(path, wide_name, ShortStr::kCapacity + 1)) {
       full = name;
       return false;
@@ -115,12 +110,6 @@ bool FullPathFits(const ShortStr& name, ShortStr& full) {
   int length = win32::WideToOem(wide_full, count, bytes, sizeof bytes, whole);
   full = ShortStr(bytes, static_cast<size_t>(length > 0 ? length : 0));
   return whole && n <= ShortStr::kCapacity && length <= ShortStr::kCapacity;
-}
-
-bool ErrorCopyPath(const ShortStr& name, ShortStr& path) {
-  // Without a program directory there is no drive to name; the current drive then serves.
-  path = ProgramDir.Empty() ? ShortStr("\\") + name : CharText(ProgramDir[1]) + ":\\" + name;
-  return true;
 }
 
 bool win32::NamesDevice(const char* path) {

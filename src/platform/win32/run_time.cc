@@ -1,11 +1,9 @@
-// Start and end of the process, the code page of its text, the command line and the build's
-// identity.
+// Start and end of the process, the code page of its text and the command line.
 #include <windows.h>
 
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
 
 namespace hatchlet {
@@ -59,16 +57,13 @@ void ReadProgramPath() {
   program_path_fits = whole && n <= ShortStr::kCapacity && length <= ShortStr::kCapacity;
 }
 
-}  // namespace
-
-bool win32::ToCName(const ShortStr& text, CName& out) {
-  for (int i = 1; i <= text.Length(); ++i) {
-    if (text[i] == 0) return false;
-    out[i - 1] = static_cast<char>(text[i]);
-  }
-  out[text.Length()] = '\0';
-  return true;
+// Item 1 of the line is the program's name as written.
+CommandLine Line(const char* text) {
+  return CommandLine{backend::kTraits.command_line, nullptr, text,
+                     text != nullptr ? std::strlen(text) : 0};
 }
+
+}  // namespace
 
 int win32::WideToOem(const wchar_t* wide, int count, char* out, int room, bool& whole) {
   whole = true;
@@ -110,7 +105,8 @@ void StartRunTime(int, char**, FailureHandler on_failure) {
   win32::StartFaultTrap();
   win32::StartConsole();
   command_line = win32::ConvertCommandLine(GetCommandLineW());
-  argument_count = win32::CountArguments(command_line.plain);
+  int items = CountItems(Line(command_line.plain));
+  argument_count = items > 0 ? items - 1 : 0;
   ReadProgramPath();
 }
 
@@ -119,19 +115,15 @@ void EndProcess(int32_t exit_code) {
   ExitProcess(static_cast<UINT>(exit_code));
 }
 
-ShortStr BuildTag() { return "W32"; }
-
 int ArgumentCount() { return argument_count; }
 
 ShortStr Argument(int index) {
-  if (index == 0) return program_path;
-  if (index < 0 || index > argument_count) return ShortStr();
-  return win32::ArgumentAt(command_line.plain, index);
+  return index == 0 ? program_path : ItemAt(Line(command_line.plain), index + 1);
 }
 
 bool ArgumentFits(int index) {
   if (index == 0) return program_path_fits;
-  return win32::ArgumentFitsAt(command_line.judged, index);
+  return ItemFitsAt(Line(command_line.judged), index + 1);
 }
 
 }  // namespace hatchlet

@@ -5,13 +5,6 @@
 
 namespace hatchlet::win32 {
 
-// The longest path the backend hands to the system: a ShortStr and its terminating NUL.
-using CName = char[ShortStr::kCapacity + 1];
-
-// Copies the text with a NUL after it. False when the text holds a NUL byte, which would end the
-// name early and so name something else.
-bool ToCName(const ShortStr& text, CName& out);
-
 // The backend takes every name, the command line, the environment and the interpreter's command
 // in the OEM code page, the one their bytes are written in; the system's own file calls are set
 // to it at start. UTF-16 to OEM bytes, as WideCharToMultiByte counts them: no best-fit

@@ -1,0 +1,31 @@
+// What the backends share at the edge of the system's calls: names as the system takes them,
+// reads that take all they ask for, and the status of the last file search or program start.
+#include "platform/backend.h"
+
+namespace hatchlet {
+
+int32_t PlatformStatus = 0;
+
+bool backend::ToCName(const ShortStr& text, CName& out) {
+  for (int i = 1; i <= text.Length(); ++i) {
+    if (text[i] == 0) return false;
+    out[i - 1] = static_cast<char>(text[i]);
+  }
+  out[text.Length()] = '\0';
+  return true;
+}
+
+bool backend::ReadWhole(Handle h, uint8_t* buffer, int count, int32_t& error) {
+  while (count > 0) {
+    int n = ReadFile(h, buffer, count, error);
+    if (n <= 0) {
+      if (n == 0) error = kErrDiskRead;
+      return false;
+    }
+    buffer += n;
+    count -= n;
+  }
+  return true;
+}
+
+}  // namespace hatchlet
