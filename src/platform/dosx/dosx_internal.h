@@ -22,6 +22,10 @@ bool Dos(DosRegisters& r);
 // The environment block of the program, as the PSP names it; null before StartRunTime.
 const char* Environment();
 
+// The first directory entry of any kind that matches the name (INT 21h 4Eh into a transfer area
+// of the caller's); false with DOS's error number when there is none.
+bool FindFirstEntry(const ShortStr& name, DosFindData& found, uint16_t& error);
+
 void StartFaultTrap();
 
 }  // namespace hatchlet::dosx

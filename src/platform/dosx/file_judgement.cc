@@ -6,30 +6,13 @@
 namespace hatchlet {
 namespace {
 
-constexpr uint16_t kEveryEntry = 63;
 constexpr uint8_t kReadOnly = 0x01;
 constexpr uint8_t kDirectory = 0x10;
 
 // The attributes of the first entry of that name; false when there is none.
 bool FindEntry(const ShortStr& name, uint8_t& attributes, uint16_t& error) {
-  backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = backend::kErrFileNotFound;
-    return false;
-  }
   DosFindData found{};
-  DosRegisters r;
-  r.eax = dosx::Ax(0x1A, 0);
-  r.edx = reinterpret_cast<uintptr_t>(&found);
-  dosx::Dos(r);
-  r = DosRegisters();
-  r.eax = dosx::Ax(0x4E, 0);
-  r.ecx = kEveryEntry;
-  r.edx = reinterpret_cast<uintptr_t>(path);
-  if (!dosx::Dos(r)) {
-    error = dosx::Word16(r.eax);
-    return false;
-  }
+  if (!dosx::FindFirstEntry(name, found, error)) return false;
   attributes = found.attribute;
   return true;
 }

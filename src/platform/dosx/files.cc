@@ -207,13 +207,12 @@ bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
   return false;
 }
 
-PackedFileTime FileDate(const ShortStr& name) {
+bool dosx::FindFirstEntry(const ShortStr& name, DosFindData& found, uint16_t& error) {
   backend::CName path;
   if (!backend::ToCName(name, path)) {
-    PlatformStatus = backend::kErrFileNotFound;
-    return kMissingFile;
+    error = backend::kErrFileNotFound;
+    return false;
   }
-  DosFindData found{};
   DosRegisters r;
   r.eax = dosx::Ax(0x1A, 0);
   r.edx = reinterpret_cast<uintptr_t>(&found);
@@ -222,8 +221,16 @@ PackedFileTime FileDate(const ShortStr& name) {
   r.eax = dosx::Ax(0x4E, 0);
   r.ecx = kEveryEntry;
   r.edx = reinterpret_cast<uintptr_t>(path);
-  bool ok = dosx::Dos(r);
-  PlatformStatus = ok ? 0 : static_cast<int32_t>(dosx::Word16(r.eax));
+  if (dosx::Dos(r)) return true;
+  error = dosx::Word16(r.eax);
+  return false;
+}
+
+PackedFileTime FileDate(const ShortStr& name) {
+  DosFindData found{};
+  uint16_t error = 0;
+  bool ok = dosx::FindFirstEntry(name, found, error);
+  PlatformStatus = ok ? 0 : static_cast<int32_t>(error);
   if (!ok) return kMissingFile;
   // The same bit layout as a packed file time: date high, time low.
   return static_cast<PackedFileTime>(static_cast<uint32_t>(found.date) << 16 | found.time);
