@@ -180,15 +180,6 @@ TEST_F(FullPathTest, AtTheRootDotDotStaysThere) {
 
 // --- File dates -------------------------------------------------------------------------------
 
-void ExpectSameParts(const DateParts& got, const DateParts& want) {
-  EXPECT_EQ(got.year, want.year);
-  EXPECT_EQ(got.month, want.month);
-  EXPECT_EQ(got.day, want.day);
-  EXPECT_EQ(got.hour, want.hour);
-  EXPECT_EQ(got.minute, want.minute);
-  EXPECT_EQ(got.second, want.second);
-}
-
 TEST(FileDatePackingTest, BitLayoutRoundTrips) {
   struct Case {
     DateParts parts;

@@ -48,15 +48,6 @@ class TextFileTest : public ScratchDirTest {
   }
 };
 
-void ExpectSameParts(const DateParts& got, const DateParts& want) {
-  EXPECT_EQ(got.year, want.year);
-  EXPECT_EQ(got.month, want.month);
-  EXPECT_EQ(got.day, want.day);
-  EXPECT_EQ(got.hour, want.hour);
-  EXPECT_EQ(got.minute, want.minute);
-  EXPECT_EQ(got.second, want.second);
-}
-
 // --- Reading ----------------------------------------------------------------------------------
 
 // Every line until AtEnd, read through a buffer of that size (0: the default one).
