@@ -330,9 +330,15 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
     ReplaceEvery(command, "C:\\fido", node);
     ASSERT_EQ(command.rfind("cmd /c ", 0), 0u) << b.where;
     fs::copy_file(exe, box_.HostPath("fido/hatchlet.exe"), fs::copy_options::overwrite_existing);
-    // The node's processor must be one that Windows runs: the shared runstring calls cmd.
-    box_.Write("fido/common.cfg",
-               Lines({"fileecho EXAMPLE.FILES", "runstring cmd /c echo @FileName@>>sent.log"}));
+    // The node's processor must be one that Windows runs: every runstring, the shared one and
+    // those of jobs with their own (the weekly digest, due on some days only), calls cmd.
+    const std::string processor = "runstring cmd /c echo @FileName@>>sent.log";
+    box_.Write("fido/common.cfg", Lines({"fileecho EXAMPLE.FILES", processor}));
+    for (const auto& entry : fs::directory_iterator(box_.HostPath("fido/jobs"))) {
+      std::string job = "fido/jobs/" + entry.path().filename().string();
+      box_.Write(job, std::regex_replace(box_.Read(job), std::regex("(^|\n)runstring[^\n]*"),
+                                         "$1" + processor));
+    }
     std::error_code ec;
     fs::remove(box_.HostPath("fido/hatchlet.log"), ec);
     Command c = Shell("WINEDEBUG=-all WINEPREFIX='" HATCHLET_DOCS_WINEPREFIX "' wine cmd /c '" +
