@@ -11,8 +11,8 @@
 
 #include "platform/backend.h"
 #include "platform/win32/win32_internal.h"
-#include "test_text.h"
 #include "scratch_dir.h"
+#include "test_text.h"
 
 namespace hatchlet {
 namespace {

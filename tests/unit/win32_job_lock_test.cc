@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
-#include "test_text.h"
 #include "scratch_dir.h"
+#include "test_text.h"
 
 namespace hatchlet {
 namespace {
