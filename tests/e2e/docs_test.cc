@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "host_runs.h"
 
 namespace e2e {
 namespace {
@@ -331,12 +332,14 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
     ASSERT_EQ(command.rfind("cmd /c ", 0), 0u) << b.where;
     fs::copy_file(exe, box_.HostPath("fido/hatchlet.exe"), fs::copy_options::overwrite_existing);
     // The node's processor must be one that Windows runs: every runstring, the shared one and
-    // those of jobs with their own (the weekly digest, due on some days only), calls cmd.
-    const std::string processor = "runstring cmd /c echo @FileName@>>sent.log";
+    // those of jobs with their own (the weekly digest, due on some days only), calls a cmd
+    // script. Its output goes to NUL, so it writes its log itself, the redirection first.
+    box_.Write("fido/post.cmd", "@>>sent.log echo %1\r\n");
+    const std::string processor = "runstring post.cmd @FileName@";
     box_.Write("fido/common.cfg", Lines({"fileecho EXAMPLE.FILES", processor}));
     for (const auto& entry : fs::directory_iterator(box_.HostPath("fido/jobs"))) {
       std::string job = "fido/jobs/" + entry.path().filename().string();
-      box_.Write(job, std::regex_replace(box_.Read(job), std::regex("(^|\n)runstring[^\n]*"),
+      box_.Write(job, std::regex_replace(box_.Read(job), std::regex("(^|\n)runstring[^\r\n]*"),
                                          "$1" + processor));
     }
     std::error_code ec;
@@ -349,6 +352,14 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
         << c.out;
   }
   EXPECT_GE(seen, 2);
+  // The first line sent each job due today, through cmd; the later ones found them sent.
+  std::string sent = box_.Read("fido/sent.log");
+  EXPECT_EQ(Count(sent, "files/nodelist.txt"), 1) << sent;
+  std::smatch when;
+  std::string digest = box_.Read("fido/jobs/digest.cfg");
+  ASSERT_TRUE(std::regex_search(digest, when, std::regex("\nwhen +weekly([^\r\n]*)")));
+  bool digest_due = when[1].str().find(TodayWeekday()) != std::string::npos;
+  EXPECT_EQ(Count(sent, "files/digest.zip"), digest_due ? 1 : 0) << sent;
 }
 
 TEST_F(DocsTest, EveryExampleOfTheManualPageRuns) {
