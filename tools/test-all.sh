@@ -20,6 +20,20 @@ apt_install() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null
 }
 
+# A wine server that stays up until stop_wine (or the script's end), so that no test's wine meets
+# one on its way out, and a prefix made once, before tests start wine.
+wine_prefixes=()
+start_wine() {
+  mkdir -p "$1"
+  WINEPREFIX=$1 wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine_prefixes+=("$1")
+  WINEDEBUG=-all WINEPREFIX=$1 wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+stop_wine() {
+  WINEPREFIX=$1 wineserver -k </dev/null >/dev/null 2>&1 || true
+}
+trap 'for prefix in "${wine_prefixes[@]}"; do stop_wine "$prefix"; done' EXIT
+
 bash tools/install-build-deps.sh
 
 # The manual page test lints with both; without them it has less or nothing to check.
@@ -40,8 +54,9 @@ if have i686-w64-mingw32-g++-posix && have wine; then
   cmake --preset w32 >/dev/null
   cmake --build --preset w32 -j "$jobs"
   # The first start of wine makes its prefix; do it once, before tests start wine in parallel.
-  WINEDEBUG=-all WINEPREFIX="$PWD/build/w32/wine" wine cmd /c exit </dev/null >/dev/null 2>&1
+  start_wine "$PWD/build/w32/wine"
   ctest --preset w32  # one at a time: wine crashes now and then when many start at once
+  stop_wine "$PWD/build/w32/wine"
   rm -f build/w32/hatchlet-*-w32.zip
   (cd build/w32 && cpack)
   have unzip || apt_install unzip || true
@@ -60,10 +75,13 @@ fi
 echo "== host build (the end-to-end suite runs against the W32 build too)"
 cmake --preset host -DHATCHLET_W32_EXE="$w32_exe" >/dev/null
 if [ -n "$w32_exe" ]; then
-  WINEDEBUG=-all WINEPREFIX="$PWD/build/host/wine" wine cmd /c exit </dev/null >/dev/null 2>&1
+  start_wine "$PWD/build/host/wine"
 fi
 cmake --build --preset host -j "$jobs"
 ctest --preset host -j "$jobs"
+if [ -n "$w32_exe" ]; then
+  stop_wine "$PWD/build/host/wine"
+fi
 
 echo "== the example jobs, as README runs them"
 ./examples/run-examples.sh
