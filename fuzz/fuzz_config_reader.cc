@@ -37,12 +37,20 @@ class CheckingReader : public ConfigReader {
   int refusals = 0;  // Parse calls that returned ParseAlreadyRead
 
   ParseResult Parse(const ShortStr& name) override {
-    ShortStr path = FullPath(name);
+    const int listed_before = Includes().Count();
+    const int32_t errors_before = ErrorCount();
+    ShortStr path;
+    if (!FullPathFits(name, path)) {
+      // Cut, the path would name another file: refused before it is listed or opened.
+      ParseResult r = ConfigReader::Parse(name);
+      FUZZ_CHECK(r == ParseCannotOpen);
+      FUZZ_CHECK(Includes().Count() == listed_before);
+      FUZZ_CHECK(ErrorCount() == errors_before);
+      return r;
+    }
     // Names outside the private directory are never opened: a device such as /dev/zero has no
     // end, and the fuzzer must not read or depend on files of the machine.
     if (!Inside(path, scratch_dir)) return ParseCannotOpen;
-    const int listed_before = Includes().Count();
-    const int32_t errors_before = ErrorCount();
     levels_.push_back({UpperText(path), 0});
     ParseResult r = ConfigReader::Parse(name);
     levels_.pop_back();
