@@ -45,6 +45,7 @@ set(HATCHLET_OS2_SOURCES
   ${HATCHLET_BACKEND_SOURCES}
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
   src/platform/dos_device_names.cc
+  src/platform/path_identity.cc
   src/platform/os2/run_time.cc
   src/platform/os2/console.cc
   src/platform/os2/clock.cc
@@ -65,6 +66,7 @@ set(HATCHLET_DPMI_SOURCES
   ${HATCHLET_BACKEND_SOURCES}
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
   src/platform/dos_device_names.cc
+  src/platform/path_identity.cc
   src/platform/dosx/run_time.cc
   src/platform/dosx/console.cc
   src/platform/dosx/clock.cc

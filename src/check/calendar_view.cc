@@ -1,37 +1,34 @@
 // The calendar: weeks in rows from Monday to Sunday, starting with the checked day's week, each
-// day marked with the keys of the jobs due on it and the keys explained below.
+// day from the checked one on marked with the keys of the jobs that a run on it would send, and
+// with "!" behind the key of a config at which it would stop; the keys explained below.
 #include "check/check.h"
 #include "diag/diag.h"
 
 namespace hatchlet {
 namespace {
 
-constexpr int kMaxJobs = 255;
 const char kKeys[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kKeyCount = sizeof kKeys - 1;
 constexpr uint8_t kSharedKey = '+';  // for the configs past the last key
+constexpr uint8_t kStopMark = '!';
 constexpr int kLabelWidth = 11;
 constexpr int kWidestName = 30;
-
-struct CalendarJob {
-  bool scheduled = false;  // false: no when line
-  Schedule schedule;
-  ShortStr when;  // as written
-};
-
-CalendarJob jobs[kMaxJobs + 1];  // by config position
-int job_count = 0;
 
 uint8_t KeyOf(int position) {
   return position <= kKeyCount ? static_cast<uint8_t>(kKeys[position - 1]) : kSharedKey;
 }
 
-ShortStr KeysDueOn(const CalendarDate& date) {
+void AppendKey(ShortStr& keys, uint8_t key, bool stops) {
+  // The configs past the last key share one, shown once a day (and once more when one stops).
+  if (key != kSharedKey || FindText(CharText(kSharedKey), keys) == 0) keys.Append(key);
+  if (stops && FindText(CharText(key) + CharText(kStopMark), keys) == 0) keys.Append(kStopMark);
+}
+
+ShortStr KeysOn(const SendDays& days, int count, int32_t day) {
   ShortStr keys;
-  for (int p = 1; p <= job_count; ++p) {
-    if (!jobs[p].scheduled || !DueOn(jobs[p].schedule, date)) continue;
-    if (KeyOf(p) == kSharedKey && FindText(CharText(kSharedKey), keys) != 0) continue;
-    keys.Append(KeyOf(p));
+  for (int p = 1; p <= count; ++p) {
+    bool stops = days.Stops(p, day);
+    if (days.Sends(p, day) || stops) AppendKey(keys, KeyOf(p), stops);
   }
   return keys;
 }
@@ -41,7 +38,7 @@ void Pad(const ShortStr& text, int width) {
   for (int n = text.Length(); n < width; ++n) ConsoleWrite(" ");
 }
 
-ShortStr MonthLabel(const CalendarDate& d) {
+ShortStr MonthLabel(const DateParts& d) {
   return ShortStr(MonthShortNames[d.month]) + " " + IntToText(d.year);
 }
 
@@ -51,23 +48,18 @@ ShortStr DayNumber(int32_t day) {
 
 }  // namespace
 
-void NoteCalendarJob(int position, const Schedule* schedule) {
-  if (position < 1 || position > kMaxJobs) return;
-  jobs[position].scheduled = schedule != nullptr;
-  if (schedule != nullptr) jobs[position].schedule = *schedule;
-  jobs[position].when = WhenText();
-  if (position > job_count) job_count = position;
-}
-
-void DrawCalendar(int32_t weeks) {
-  // Monday of the checked day's week.
-  CalendarDate start = AddDays(CheckedDate, -((DayOfWeek(CheckedDate) + 6) % 7));
+void DrawCalendar(const SendDays& days, const CheckedJob* jobs, int count, int32_t weeks,
+                  const DateParts& checked_day) {
+  // Monday of the checked day's week; the days before the checked one are past.
+  DateParts start = AddDays(checked_day, -((DayOfWeek(checked_day) + 6) % 7));
+  int32_t before = DaysBetween(start, checked_day);
   int width = 1;
-  for (int32_t n = 0; n < weeks * 7; ++n) {
-    int k = KeysDueOn(AddDays(start, n)).Length();
+  for (int32_t n = 0; n < weeks * 7 - before; ++n) {
+    int k = KeysOn(days, count, n).Length();
     if (k > width) width = k;
   }
   const int cell = 4 + width + 1;  // " 24 " or "[24]", the keys, a blank
+  bool any_stop = false;
   Pad("calendar", kLabelWidth);
   for (int d = 1; d <= 7; ++d) {
     ShortStr name = ShortStr(" ") + SubText(DayShortNames[d % 7], 1, 2);
@@ -76,17 +68,20 @@ void DrawCalendar(int32_t weeks) {
   EndLine();
   ShortStr last_label;
   for (int32_t w = 0; w < weeks; ++w) {
-    CalendarDate monday = AddDays(start, w * 7);
+    DateParts monday = AddDays(start, w * 7);
     // The first row names the month it starts in; a later one the month it ends in, when that
     // is a new one.
     ShortStr label = MonthLabel(w == 0 ? monday : AddDays(monday, 6));
     Pad(label == last_label ? ShortStr() : label, kLabelWidth);
     last_label = label;
     for (int d = 0; d < 7; ++d) {
-      CalendarDate day = AddDays(monday, d);
-      bool checked = day == CheckedDate;
+      DateParts day = AddDays(monday, d);
+      int32_t n = w * 7 + d - before;
+      bool checked = n == 0;
+      ShortStr keys = n >= 0 ? KeysOn(days, count, n) : ShortStr();
+      any_stop = any_stop || FindText(CharText(kStopMark), keys) != 0;
       ShortStr text = ShortStr(checked ? "[" : " ") + DayNumber(day.day) + (checked ? "]" : " ");
-      text = text + KeysDueOn(day);
+      text = text + keys;
       if (d == 6) {
         while (text[text.Length()] == ' ') text.SetLength(text.Length() - 1);
       }
@@ -96,25 +91,29 @@ void DrawCalendar(int32_t weeks) {
   }
   EndLine();
   int name_width = 0;
-  for (int p = 1; p <= job_count; ++p) {
-    int n = Printable(ConfigArgument(p)).Length();
+  for (int p = 1; p <= count; ++p) {
+    int n = Printable(jobs[p - 1].name).Length();
     if (n > name_width && n <= kWidestName) name_width = n;
   }
-  for (int p = 1; p <= job_count; ++p) {
+  for (int p = 1; p <= count; ++p) {
+    const CheckedJob& job = jobs[p - 1];
     ConsoleWrite(ShortStr("  ") + CharText(KeyOf(p)) + "  ");
-    Pad(Printable(ConfigArgument(p)), name_width);
+    Pad(Printable(job.name), name_width);
     ConsoleWrite("  ");
-    if (!jobs[p].scheduled) {
+    if (job.days.stops_always) {
+      ConsoleWrite("stops every run");
+    } else if (!job.days.scheduled) {
       ConsoleWrite("no when line: never due");
     } else {
-      CalendarDate next;
-      bool ever =
-          DueOn(jobs[p].schedule, CheckedDate) || NextDueDate(jobs[p].schedule, CheckedDate, next);
-      ConsoleWrite(Printable(jobs[p].when));
+      DateParts next;
+      bool ever = DueOn(job.days.schedule, checked_day) ||
+                  NextDueDate(job.days.schedule, checked_day, next);
+      ConsoleWrite(Printable(job.when));
       if (!ever) ConsoleWrite(": never due");
     }
     EndLine();
   }
+  if (any_stop) Line("  !  a run stops at this config on that day");
   EndLine();
 }
 

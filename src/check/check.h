@@ -1,6 +1,6 @@
-// hatchlet-check: what a run would do with its configs, shown without doing it. It reads the
-// configs with the run's own reader and judges them with the run's own rules, assuming that each
-// job it would send succeeds; it runs no processor, takes no lock, and writes, creates or
+// hatchlet-check: what a run would do with its configs, shown without doing it. Each config is
+// read and planned by the run's own code (src/driver); the check assumes that each job it would
+// send succeeds, and shows the plans. It runs no processor, takes no lock, and writes, creates or
 // deletes no file.
 #pragma once
 
@@ -11,50 +11,22 @@
 
 namespace hatchlet {
 
-// --- Calendar dates ---------------------------------------------------------------------------
-
-struct CalendarDate {
-  int32_t year = 0;
-  int32_t month = 0;  // 1..12
-  int32_t day = 0;    // 1..31
-};
-bool operator==(const CalendarDate& a, const CalendarDate& b);
-
-bool IsLeapYear(int32_t year);
-int32_t DaysInMonth(int32_t year, int32_t month);
-// 0 = Sunday .. 6 = Saturday.
-int32_t DayOfWeek(const CalendarDate& date);
-CalendarDate AddDays(const CalendarDate& date, int32_t days);
-// "YYYY-MM-DD" of a real date in the years that file dates can hold (1980..2107).
-bool ReadIsoDate(const ShortStr& text, CalendarDate& date);
-ShortStr IsoDateText(const CalendarDate& date);
-// "2026-12-24 (Thu)".
-ShortStr DayText(const CalendarDate& date);
-
-// --- Schedules over dates ---------------------------------------------------------------------
-
-bool DueOn(const Schedule& schedule, const CalendarDate& date);
-// The first date after `after` on which the schedule is due; false when it never is.
-bool NextDueDate(const Schedule& schedule, const CalendarDate& after, CalendarDate& next);
-
-// --- The command line -------------------------------------------------------------------------
+// --- The command line -----------------------------------------------------------------------
 
 struct CheckOptions {
-  CheckOptions() = default;
-  ~CheckOptions();
-  CheckOptions(const CheckOptions&) = delete;
-  CheckOptions& operator=(const CheckOptions&) = delete;
-
   bool date_given = false;
-  CalendarDate date;
+  DateParts date;
   int32_t calendar_weeks = 0;  // 0: no calendar
+  bool list = false;           // one line per job instead of its block
+  RunOptions run;              // the run's options that the check predicts
+  int first_config = 1;        // argument index
   int config_count = 0;
-  int* config_args = nullptr;  // the configs' argument indices, in order
 };
 enum OptionsResult : uint8_t { kOptionsOk, kOptionsHelp, kOptionsVersion, kOptionsWrong };
 OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint);
+extern const char kCheckUsage[];
 
-// --- The report -------------------------------------------------------------------------------
+// --- The report -----------------------------------------------------------------------------
 
 // One config's block: its name, rows of a label, a value and a note in aligned columns, then
 // its findings. PrintBlock writes it out and starts the next.
@@ -63,76 +35,156 @@ void AddRow(const ShortStr& label, const ShortStr& value, const ShortStr& note =
 void AddWarning(const ShortStr& text);
 void AddError(const ShortStr& text);
 void PrintBlock();
+// A block that is counted but not shown (--list shows a line per job instead).
+void DropBlock();
 // Over the whole check.
 int32_t ErrorCount();
 int32_t WarningCount();
+void Line(const ShortStr& text);
 void EndLine();
 // Control bytes as ^J and the like, so that a value cannot move the terminal's cursor.
 ShortStr Printable(const ShortStr& text);
+// "2026-12-24 (Thu)".
+ShortStr DayText(const DateParts& date);
+// "2026-12-24 12:00".
+ShortStr DateTimeOf(PackedFileTime t);
 
-// --- The configs and the day ------------------------------------------------------------------
+// --- The flag files of the checked run ------------------------------------------------------
 
-// The configs named on the command line, 1-based.
-int ConfigCount();
-ShortStr ConfigArgument(int position);
-bool ConfigArgumentFits(int position);
-// The day the check judges and the moment each job is judged at, as the run's JobMoment.
-extern CalendarDate CheckedDate;
-extern ClockMoment CheckedMoment;
+// The check's looker: the platform's look at a flag file, with the flags that this run would
+// have dated by then (a shared flag counts as sent for the later configs); files are told apart
+// by their identity. Each flag file gets a slot, the same for every config that names it.
+class CheckFlagLooker : public FlagLooker {
+ public:
+  explicit CheckFlagLooker(const ClockMoment& moment) : moment_(moment) {}
+  FlagLook Look(const ShortStr& name, const ShortStr& full_path) override;
+  bool LooksAtJobsNotDue() const override { return true; }
 
-// --- One config, step by step as a run takes it -----------------------------------------------
+  // The slot of the flag file last looked at; -1 when it had no identity.
+  int LastSlot() const { return last_slot_; }
+  // The config that first named the slot (1-based); 0 for none.
+  int FirstConfigOf(int slot) const;
+  // The date the slot's file has on disk (kMissingFile when missing), whatever the run made.
+  PackedFileTime DiskDateOf(int slot) const;
+  // The facts of the file last looked at.
+  const FlagFacts& LastFacts() const { return last_facts_; }
+  // The config `position` (1-based) that this run would have dated the slot's file by, or 0.
+  int MadeBy(int slot) const;
+  // The run sends the job of config `position` with the slot's file.
+  void NoteMade(int slot, int position);
+  // As asked on another day: nothing dated today counts, no lock is held.
+  void LookAsOnAnotherDay(bool another_day) { another_day_ = another_day; }
+  void SetPosition(int position) { position_ = position; }
+  // Whether a file of this identity is a slot's.
+  int SlotOf(const FileIdentity& identity) const;
 
-void CheckConfig(int position);
-// A run stops here: the block so far, the stop, the configs it would not handle, the summary;
-// ends the check. `reason` says why, where the fatal text does not.
-[[noreturn]] void StopRun(const ShortStr& fatal_text, const ShortStr& reason);
-void PrintSummary();
-[[noreturn]] void EndCheck();
-
-// Reads the config with the run's reader, recording its warnings and where each value comes
-// from; a fatal stop while reading ends the check through StopRun.
-ParseResult ReadConfig(const ShortStr& name);
-
-// Where each job value came from: a line of this config, or an earlier config.
-void BeginConfigValues(int position);
-void NoteValueSet(JobValue value, const ShortStr& where, const ShortStr& text);
-// The run changed it in the record: the runstring expanded, the flagname completed.
-void NoteChangedByRun(JobValue value);
-// Rows for the five values and "when"; with `warn_carried`, a warning for each value carried
-// over.
-void AddValueRows(bool warn_carried);
-bool ValueRowsAdded();
-// The current config's "when" line; empty when it has none.
-ShortStr WhenText();
-ShortStr WhenWhere();
-
-// The "due" row and the schedule's findings; the job is remembered for the calendar.
-void AddScheduleRows(int position);
-
-// The flag file of a job, as the run would complete, date and judge it.
-struct FlagView {
-  bool fits = false;  // false: "flagname is too long"
-  ShortStr name;      // completed with the program's directory when it has none
-  ShortStr full_path;
-  PackedFileTime date = kMissingFile;
-  int made_by = 0;  // the config that this run would have sent it with, or 0
+ private:
+  static constexpr int kMostSlots = 2 * kMostConfigs;
+  struct Slot {
+    FileIdentity identity;
+    PackedFileTime disk_date = kMissingFile;
+    int first_config = 0;
+    int made_by = 0;
+  };
+  const ClockMoment& moment_;
+  Slot slots_[kMostSlots];
+  int slot_count_ = 0;
+  int last_slot_ = -1;
+  int position_ = 0;
+  bool another_day_ = false;
+  FlagFacts last_facts_;
 };
-FlagView LookAtFlag(const ShortStr& flagname);
-void AddFlagRows(const FlagView& flag, int position);
-// The run would have made the flag file with this config.
-void NoteFlagMade(const FlagView& flag, int position);
-// Why the flag file could not be made; empty when it could.
-ShortStr FlagFileProblem(const ShortStr& flagname);
 
-// The command the job would run: its row, the processor and the macros' quoting. False when it
-// is too long after macro expansion; `reason` then says by how much.
-bool AddCommandRows(ShortStr& command, ShortStr& reason);
+// --- Send days ------------------------------------------------------------------------------
 
-// The calendar of the jobs' due days, drawn after the last config.
-void NoteCalendarJob(int position, const Schedule* schedule);
-void DrawCalendar(int32_t weeks);
+// What the days after the checked one need of a config: when it is due, whether it stops the
+// run, and its flag file's slot.
+struct JobDays {
+  bool scheduled = false;
+  Schedule schedule;
+  bool stops_always = false;    // its reading or its values stop every run
+  bool stops_when_due = false;  // its flag name, flag file or command stops a run that sends it
+  int slot = -1;
+  PackedFileTime flag_date = kMissingFile;       // on disk, for the days after the checked one
+  JobOutcome checked_day = JobOutcome::kNotDue;  // its plan on the checked day
+};
+// The days from the checked one on, a run each day, each config taken in order as a run takes
+// it: which configs send, and at which a run stops (with keep-going: fails), day by day.
+class SendDays {
+ public:
+  SendDays(const DateParts& first_day, int32_t days, int config_count, bool keep_going);
+  ~SendDays();
+  SendDays(const SendDays&) = delete;
+  SendDays& operator=(const SendDays&) = delete;
 
-// --- The check --------------------------------------------------------------------------------
+  // Adds the next config, in order.
+  void Add(const JobDays& job);
+  bool Sends(int position, int32_t day) const;
+  bool Stops(int position, int32_t day) const;
+  // The first day after the checked one on which the config sends; false for none.
+  bool NextSend(int position, DateParts& date) const;
+  int32_t DayCount() const { return days_; }
+  const DateParts& FirstDay() const { return first_day_; }
+
+ private:
+  bool Bit(const uint8_t* bits, int position, int32_t day) const;
+  void SetBit(uint8_t* bits, int position, int32_t day);
+
+  DateParts first_day_;
+  int32_t days_;
+  int configs_;
+  bool keep_going_;
+  int added_ = 0;
+  int32_t row_bytes_;
+  uint8_t* sends_;      // a bit per config and day
+  uint8_t* stops_;      // a bit per config and day
+  uint8_t* stopped_;    // a bit per day: the run stopped before the next config
+  uint8_t* slot_sent_;  // a bit per slot and day: dated that day by a config before
+  int slot_rows_;
+};
+
+// --- One config, planned as a run plans it --------------------------------------------------
+
+// What the calendar and the list keep of each config.
+struct CheckedJob {
+  ShortStr name;
+  bool filename_known = false;
+  FileIdentity filename;
+  ShortStr fileecho;
+  ShortStr when;  // as written; empty for a config without one
+  JobDays days;
+  PackedFileTime last_sent = kMissingFile;
+  ShortStr now;  // what a run would do on the checked day, in a few words
+};
+
+// The values a config starts from, and which earlier config left each in the record.
+struct CarriedValues {
+  JobValues values;
+  int from[kValueWhen] = {};      // 1-based config, 0 for none
+  bool changed[kValueWhen] = {};  // that config's send expanded or completed it
+};
+
+// Reads and plans config `position` at the moment, adds its block (or drops it for --list), and
+// keeps in `jobs[position - 1]` what the calendar and the list need; `carried` gets what the
+// next config starts from.
+void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& options,
+                 CarriedValues& carried, CheckFlagLooker& looker, SendDays& days, CheckedJob* jobs);
+
+// The rows of the command: the command whole, the processor and how it starts, the macros'
+// quoting and the shell's reading of it.
+void AddCommandRows(const JobValues& values, const JobPlan& plan);
+// The schedule's findings about its day words.
+void AddScheduleFindings(const JobReading& reading);
+// Why a run stops at the plan's step, where the fatal text alone does not say it.
+ShortStr StopReason(const JobReading& reading, const JobPlan& plan);
+
+// The calendar of the send days, and the jobs' keys explained below it.
+void DrawCalendar(const SendDays& days, const CheckedJob* jobs, int count, int32_t weeks,
+                  const DateParts& checked_day);
+// A line per job, as a list of timers reads.
+void PrintJobList(const SendDays& days, const CheckedJob* jobs, int count);
+
+// --- The check ------------------------------------------------------------------------------
 
 // Exit codes: no findings, warnings only, errors (and the check's own usage errors).
 inline constexpr int32_t kCheckClean = 0;

@@ -65,6 +65,20 @@ void AddFinding(bool error, const ShortStr& text) {
 
 void EndLine() { ConsoleWrite("\r\n"); }
 
+void Line(const ShortStr& text) {
+  ConsoleWrite(text);
+  EndLine();
+}
+
+ShortStr DayText(const DateParts& date) {
+  return IsoDateText(date) + " (" + DayShortNames[DayOfWeek(date)] + ")";
+}
+
+ShortStr DateTimeOf(PackedFileTime t) {
+  DateParts d = UnpackFileTime(t);
+  return IsoDateText(d) + " " + TwoDigitText(d.hour) + ":" + TwoDigitText(d.minute);
+}
+
 ShortStr Printable(const ShortStr& text) {
   ShortStr shown;
   for (int i = 1; i <= text.Length(); ++i) {
@@ -112,6 +126,10 @@ void PrintBlock() {
     WriteRow("", ShortStr("and ") + IntToText(unshown_findings) + " more findings", ShortStr(), 0);
   }
   EndLine();
+  DropBlock();
+}
+
+void DropBlock() {
   row_count = 0;
   finding_count = 0;
   unshown_findings = 0;

@@ -1,5 +1,5 @@
-// The check's command line: --date, --calendar, --help, --version and the config names, options
-// anywhere before a "--".
+// The check's command line: its own options and the run's, before the configs, as the run takes
+// its options; "--" ends them.
 #include "check/check.h"
 #include "platform/platform.h"
 
@@ -33,27 +33,20 @@ bool OptionNamed(const ShortStr& argument, const char* name, ShortStr& value, bo
 
 }  // namespace
 
-CheckOptions::~CheckOptions() { delete[] config_args; }
+const char kCheckUsage[] =
+    "usage: hatchlet-check [--date YYYY-MM-DD] [--calendar[=N]] [--list] [run options] [--] "
+    "config1 [config2 ...]";
 
 OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint) {
   int n = ArgumentCount();
-  options.config_args = new int[static_cast<size_t>(n) + 1];
-  bool options_end = false;
-  for (int i = 1; i <= n; ++i) {
+  int i = 1;
+  for (; i <= n; ++i) {
     ShortStr a = Argument(i);
-    if (options_end || a.Empty() || a[1] != '-' || a == "-") {
-      options.config_args[options.config_count++] = i;
-      continue;
-    }
     ShortStr value;
     bool attached = false;
-    if (a == "--") {
-      options_end = true;
-    } else if (a == "--help" || a == "-h") {
-      return kOptionsHelp;
-    } else if (a == "--version" || a == "-V") {
-      return kOptionsVersion;
-    } else if (OptionNamed(a, "--date", value, attached)) {
+    if (a == "--help" || a == "-h") return kOptionsHelp;
+    if (a == "--version" || a == "-V") return kOptionsVersion;
+    if (OptionNamed(a, "--date", value, attached)) {
       if (!attached && i < n) value = Argument(++i);
       if (!ReadIsoDate(value, options.date)) {
         complaint = ShortStr("not a date (YYYY-MM-DD, 1980 to 2107) - ") + value;
@@ -62,8 +55,7 @@ OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint) {
       options.date_given = true;
     } else if (OptionNamed(a, "--calendar", value, attached)) {
       options.calendar_weeks = kDefaultWeeks;
-      if (!attached && i < n && IsNumber(Argument(i + 1))) value = Argument(++i);
-      if (attached || !value.Empty()) {
+      if (attached) {
         int32_t weeks = IsNumber(value) ? TextToInt(value) : 0;
         if (weeks < 1 || weeks > kMostWeeks) {
           complaint = ShortStr("not a number of weeks (1 to 260) - ") + value;
@@ -71,12 +63,29 @@ OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint) {
         }
         options.calendar_weeks = weeks;
       }
+    } else if (a == "--list") {
+      options.list = true;
     } else {
-      complaint = ShortStr("unknown option - ") + a;
-      return kOptionsWrong;
+      // What is no option of the check's own is read as the run reads its command line.
+      RunArgument run = RunArgumentOf(a);
+      if (run == RunArgument::kConfig) break;
+      if (run == RunArgument::kEndOfOptions) {
+        ++i;
+        break;
+      }
+      if (run == RunArgument::kKeepGoing) {
+        options.run.keep_going = true;
+      } else if (run == RunArgument::kCatchUp) {
+        options.run.catch_up = true;
+      } else {
+        complaint = ShortStr("unknown option - ") + a;
+        return kOptionsWrong;
+      }
     }
   }
-  if (options.config_count == 0) {
+  options.first_config = i;
+  options.config_count = n - i + 1;
+  if (options.config_count <= 0) {
     complaint = "no config named";
     return kOptionsWrong;
   }

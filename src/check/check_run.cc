@@ -1,5 +1,5 @@
-// The whole check: the command line, the day it judges, each config in turn, the calendar and
-// the summary, and the exit code the findings make.
+// The whole check: the command line, the day it judges, each config in turn as a run takes it,
+// the calendar or the list, and the summary with the exit code that the findings make.
 #include "check/check.h"
 #include "diag/diag.h"
 #include "platform/platform.h"
@@ -7,28 +7,19 @@
 namespace hatchlet {
 namespace {
 
-// As many configs as a run takes; more stop it before any file is read.
-constexpr int kMaxConfigs = 255;
-const char kUsage[] =
-    "usage: hatchlet-check [--date YYYY-MM-DD] [--calendar [N]] config1 [config2 ...]";
-
-const CheckOptions* options = nullptr;
-
-void Line(const ShortStr& text) {
-  ConsoleWrite(text);
-  EndLine();
-}
+// The days after the checked one that "next send" looks at, at least.
+constexpr int32_t kSendDaysAhead = 400;
 
 // The moment of the run being judged: now, or now's time of day on the given date.
-void SetCheckedDay(const CheckOptions& o) {
-  CheckedMoment = ReadMoment();
+ClockMoment CheckedMoment(const CheckOptions& o) {
+  ClockMoment moment = ReadMoment();
   if (o.date_given) {
-    CheckedMoment.local.year = o.date.year;
-    CheckedMoment.local.month = o.date.month;
-    CheckedMoment.local.day = o.date.day;
-    CheckedMoment.weekday = DayOfWeek(o.date);
+    moment.local.year = o.date.year;
+    moment.local.month = o.date.month;
+    moment.local.day = o.date.day;
+    moment.weekday = DayOfWeek(o.date);
   }
-  CheckedDate = {CheckedMoment.local.year, CheckedMoment.local.month, CheckedMoment.local.day};
+  return moment;
 }
 
 ShortStr Counted(int32_t n, const char* what) {
@@ -36,35 +27,42 @@ ShortStr Counted(int32_t n, const char* what) {
   return n == 1 ? text : text + "s";
 }
 
-}  // namespace
+// What stops a run before it reads any config: the run's own rules of its command line.
+void CheckCommandLine(const CheckOptions& options) {
+  bool too_many = options.config_count > kMostConfigs;
+  bool usage = AsksForUsage(Argument(options.first_config));
+  if (!too_many && !usage) return;
+  BeginBlock("the command line");
+  if (too_many) {
+    AddRow("a run would", ShortStr("stop: Fatal: ") + kTooManyConfigs);
+    AddError("a run takes at most 255 configs and reads none of more");
+  } else {
+    AddRow("a run would", ShortStr("show the usage and stop (exit code 254): ") + UsageText());
+    AddError("a \"?\" in the first config's name asks a run for its usage text: it sends nothing");
+  }
+  PrintBlock();
+  Line("the configs below are checked as a run would take them, were it not for that:");
+  EndLine();
+}
 
-CalendarDate CheckedDate;
-ClockMoment CheckedMoment;
-
-int ConfigCount() { return options->config_count; }
-ShortStr ConfigArgument(int position) { return Argument(options->config_args[position - 1]); }
-bool ConfigArgumentFits(int position) { return ArgumentFits(options->config_args[position - 1]); }
-
-void PrintSummary() {
+[[noreturn]] void EndCheck() {
   if (ErrorCount() == 0 && WarningCount() == 0) {
     Line("no findings");
   } else {
     Line(Counted(ErrorCount(), "error") + ", " + Counted(WarningCount(), "warning"));
   }
-}
-
-void EndCheck() {
-  PrintSummary();
   if (ErrorCount() > 0) StopProgram(kCheckErrors);
   StopProgram(WarningCount() > 0 ? kCheckWarnings : kCheckClean);
 }
 
+}  // namespace
+
 void RunCheck(int argc, char** argv) {
   StartRunTime(argc, argv, RunFailure);
   CaptureProgramDirectory();
-  static CheckOptions read;
+  static CheckOptions options;
   ShortStr complaint;
-  OptionsResult result = ReadCheckOptions(read, complaint);
+  OptionsResult result = ReadCheckOptions(options, complaint);
   ShortStr banner = ShortStr("hatchlet-check [") + BuildTag() + "] v" + HATCHLET_VERSION;
   if (result == kOptionsVersion) {
     Line(banner);
@@ -72,28 +70,50 @@ void RunCheck(int argc, char** argv) {
   }
   if (result != kOptionsOk) {
     if (result == kOptionsWrong) Line(ShortStr("hatchlet-check: ") + complaint);
-    Line(kUsage);
+    Line(kCheckUsage);
     StopProgram(result == kOptionsHelp ? kCheckClean : kCheckErrors);
   }
-  options = &read;
-  SetCheckedDay(read);
-  Line(banner + ": what a run on " + DayText(CheckedDate) + " would do");
+  static ClockMoment moment;
+  moment = CheckedMoment(options);
+  Line(banner + ": what a run on " + DayText(moment.local) + " would do" +
+       (options.run.keep_going ? " with --keep-going" : "") +
+       (options.run.catch_up ? " with --catch-up" : ""));
   EndLine();
-  if (ConfigCount() > kMaxConfigs) {
-    BeginBlock(IntToText(ConfigCount()) + " configs");
-    AddRow("a run would", "stop: Fatal: too many configs (at most 255)");
-    AddError("a run takes at most 255 configs and reads none of more");
-    PrintBlock();
-    EndCheck();
-  }
-  for (int position = 1; position <= ConfigCount(); ++position) {
+  CheckCommandLine(options);
+
+  int count = options.config_count;
+  int32_t calendar_days = options.calendar_weeks * 7 + 7;
+  auto* jobs = new CheckedJob[static_cast<size_t>(count)];
+  auto* looker = new CheckFlagLooker(moment);
+  SendDays days(moment.local, calendar_days > kSendDaysAhead ? calendar_days : kSendDaysAhead + 1,
+                count, options.run.keep_going);
+  CarriedValues carried;
+  int stopped_at = 0;
+  for (int position = 1; position <= count; ++position) {
     if (StopRequested()) {
       Line("the check was stopped by a signal");
       StopProgram(kCheckErrors);
     }
-    CheckConfig(position);
+    CheckConfig(position, moment, options, carried, *looker, days, jobs);
+    if (stopped_at == 0 && days.Stops(position, 0) && !options.run.keep_going) {
+      stopped_at = position;
+      if (position < count && !options.list) {
+        Line(ShortStr("a run stops at ") + Printable(jobs[position - 1].name) +
+             "; the configs below are checked as a run with --keep-going goes on:");
+        EndLine();
+      }
+    }
   }
-  if (read.calendar_weeks > 0) DrawCalendar(read.calendar_weeks);
+  if (options.list) PrintJobList(days, jobs, count);
+  if (options.calendar_weeks > 0) {
+    DrawCalendar(days, jobs, count, options.calendar_weeks, moment.local);
+  }
+  if (stopped_at != 0) {
+    Line(ShortStr("a run stops at ") + Printable(jobs[stopped_at - 1].name) +
+         (stopped_at < count ? ShortStr(" and does not handle the ") +
+                                   Counted(count - stopped_at, "config") + " after it"
+                             : ShortStr()));
+  }
   EndCheck();
 }
 

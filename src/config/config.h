@@ -17,6 +17,9 @@ struct ConfigLine {
   bool non_empty = false;
   ShortStr keyword;  // upper-cased
   ShortStr value;    // trimmed, quotes kept
+  // The comment began where it more likely cuts a value short than follows one: inside double
+  // quotes, or right after a byte that is not a blank ("a;b", "http://").
+  bool comment_cuts_value = false;
 };
 
 // Cuts the comment (";" or "//", anywhere, quotes included), trims TAB and SPACE, and splits
@@ -45,6 +48,7 @@ enum ParseResult : uint8_t {
   ParseCannotOpen = 1,
   ParseCannotRead = 2,
   ParseAlreadyRead = 3,
+  ParseStopped = 4,  // a fatal condition in a line ended the reading there
 };
 
 // The names of every file a reader has started, in order; entries are only appended. A hash
@@ -96,7 +100,10 @@ class ConfigReader {
   virtual ShortStr WrongValueMessage(const ShortStr& keyword, const ShortStr& value);
   virtual void Report(const ShortStr& text);
   virtual void ReportWarning(const ShortStr& text);
-  [[noreturn]] virtual void ReportFatal(const ShortStr& text);
+  // A fatal condition in the line being read. Here it ends the program through Fatal; a
+  // descendant that returns ends the reading instead: every Parse under way returns
+  // ParseStopped, and the caller decides what the stop means.
+  virtual void ReportFatal(const ShortStr& text);
   // True when the keyword is known, whatever its value.
   virtual bool HandleKeyword(const ShortStr& keyword, const ShortStr& value);
   virtual void UnknownKeyword(const ShortStr& keyword, const ShortStr& value);
@@ -110,16 +117,27 @@ class ConfigReader {
   // True while the line being handled is longer than what was read of it: its value reached the
   // hooks cut, and a keyword that is known must not be used so.
   bool LineCut() const { return line_cut_; }
+  // True while the line being handled had its value cut by a comment (ConfigLine).
+  bool CommentCut() const { return comment_cut_; }
+  // Where the first line that holds an LF byte is, in a build whose lines end at CR alone (a
+  // file written with LF line ends is one long line there); empty when no line did.
+  ShortStr FirstLineFeedAt() const { return first_line_feed_at_.Value(); }
   int32_t ErrorCount() const { return error_count_; }
   const hatchlet::IncludeList& Includes() const { return include_list_; }
 
+ protected:
+  // Ends the reading at the line being handled (see ReportFatal).
+  void EndReading();
+
  private:
   ParseResult ReadLines(TextFile& file);
-
   StoredText file_name_;
   int32_t line_no_ = 0;
   int32_t error_count_ = 0;
   bool line_cut_ = false;
+  bool comment_cut_ = false;
+  bool stopped_ = false;
+  StoredText first_line_feed_at_;
   StoredText include_keyword_;
   hatchlet::IncludeList include_list_;
 };

@@ -3,15 +3,30 @@
 
 namespace hatchlet {
 
+namespace {
+
+// Whether a comment starting at `at` stands inside double quotes or is glued to the text before
+// it, where a value more likely goes on than ends.
+bool CutsValue(const ShortStr& line, int at) {
+  if (at <= 1) return false;
+  int quotes = 0;
+  for (int i = 1; i < at; ++i) quotes += line[i] == '"';
+  return quotes % 2 == 1 || !WordDelims.Contains(line[at - 1]);
+}
+
+}  // namespace
+
 ConfigLine SplitConfigLine(const ShortStr& line) {
   ShortStr rest = line;
   int p = FindText(";", rest);
   if (p != 0) rest = SubText(rest, 1, p - 1);
-  p = FindText("//", rest);
-  if (p != 0) rest = SubText(rest, 1, p - 1);
+  int q = FindText("//", rest);
+  if (q != 0) rest = SubText(rest, 1, q - 1);
+  int comment_at = q != 0 ? q : p;
   TrimBlanksInPlace(rest);
 
   ConfigLine split;
+  split.comment_cuts_value = comment_at != 0 && CutsValue(line, comment_at);
   split.keyword = UpperText(ExtractWord(rest, WordDelims, 1));
   split.value = TrimLeadingBlanks(TextAfterBlanks(rest, 1));
   split.non_empty = !rest.Empty();

@@ -64,16 +64,25 @@ ParseResult ConfigReader::ReadLines(TextFile& file) {
       line_cut_ = rest.TextCut();
     }
     if (!IoOk()) return ParseCannotRead;
+    if (first_line_feed_at_.Absent() && !LineFeedEndsLine() && FindText(CharText(10), line) != 0) {
+      first_line_feed_at_.Set(FileName() + "(" + IntToText(line_no_) + ")");
+    }
 
     ConfigLine split = SplitConfigLine(line);
+    comment_cut_ = split.comment_cuts_value;
     if (!split.non_empty) continue;
     if (split.keyword == include_keyword_.Value()) {
-      if (line_cut_) ReportFatal("value of keyword \"Include\" is too long");
+      if (line_cut_) {
+        ReportFatal("value of keyword \"Include\" is too long");
+        stopped_ = true;
+        return ParseStopped;
+      }
       ShortStr including = FileName();
       int32_t directive_line = line_no_;
       ParseResult r = Parse(split.value);
       file_name_.Set(including);
       line_no_ = directive_line;
+      if (r == ParseStopped) return r;
       if (r == ParseCannotOpen) ReportWarning(CannotOpenMessage(split.value));
       if (r == ParseCannotRead) ReportWarning(CannotReadMessage(split.value));
       if (r == ParseAlreadyRead) ReportWarning(CyclicIncludeMessage(split.value));
@@ -82,6 +91,7 @@ ParseResult ConfigReader::ReadLines(TextFile& file) {
       ++error_count_;
       UnknownKeyword(split.keyword, split.value);
     }
+    if (stopped_) return ParseStopped;
   }
 }
 
@@ -104,6 +114,8 @@ ShortStr ConfigReader::WrongValueMessage(const ShortStr& keyword, const ShortStr
 void ConfigReader::Report(const ShortStr& text) { ConsoleWriteLine(LocatedText(text)); }
 void ConfigReader::ReportWarning(const ShortStr& text) { Warning(LocatedText(text)); }
 void ConfigReader::ReportFatal(const ShortStr& text) { Fatal(LocatedText(text)); }
+
+void ConfigReader::EndReading() { stopped_ = true; }
 
 // The reader itself knows no keywords.
 bool ConfigReader::HandleKeyword(const ShortStr&, const ShortStr&) { return false; }

@@ -15,8 +15,10 @@ void ConsoleWriteLine(const ShortStr& text) { ConsoleWrite(text + kLineEnd); }
 
 void Warning(const ShortStr& text) { ConsoleWriteLine(ShortStr("Warning: ") + text); }
 
+void FatalLine(const ShortStr& text) { ConsoleWriteLine(ShortStr("Fatal: ") + text + kLineEnd); }
+
 void Fatal(const ShortStr& text) {
-  ConsoleWriteLine(ShortStr("Fatal: ") + text + kLineEnd);
+  FatalLine(text);
   StopProgram(255);
 }
 

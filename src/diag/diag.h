@@ -19,6 +19,8 @@ void ConsoleWriteLine(const ShortStr& text);
 void Warning(const ShortStr& text);
 // "Fatal: " + text, an empty line, exit code 255.
 [[noreturn]] void Fatal(const ShortStr& text);
+// The lines of Fatal alone, for a run that goes on past a failed config.
+void FatalLine(const ShortStr& text);
 // Ends the program with the code after the exit hooks ran; no failure is reported.
 [[noreturn]] void StopProgram(int32_t code);
 

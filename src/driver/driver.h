@@ -1,4 +1,6 @@
-// The run driver: the job record, the job configuration reader and the steps of one run.
+// The run driver: the job's values and the reading of a job config, the plan of one job, and
+// the run that carries the plans out. hatchlet-check shows the same plans, made by the same
+// code, without carrying them out.
 #pragma once
 
 #include "config/config.h"
@@ -7,32 +9,20 @@
 
 namespace hatchlet {
 
-// The one job record of the run. Never cleared: a keyword that a later config file leaves out
-// keeps the value an earlier file stored.
-struct JobRecord {
+// --- The job's values -----------------------------------------------------------------------
+
+// The five text values of a job. A config starts from the values the one before it left: a
+// keyword that a later config leaves out keeps the earlier value, the runstring in its expanded
+// form and the flagname completed once that job was sent.
+struct JobValues {
   ShortStr fileecho;
   ShortStr filename;
   ShortStr description;
-  ShortStr runstring;  // expanded in place before the processor runs
-  ShortStr flagname;   // completed with the program directory when it names none
-  bool DueToday = false;
-  bool SkipJob = false;
+  ShortStr runstring;
+  ShortStr flagname;
 };
 
-extern JobRecord Job;
-extern ShortStr ConfigName;
-// False when the argument was too long to be held whole in ConfigName.
-extern bool ConfigNameFits;
-// The one moment that decides the current job: its schedule, its sent-today test and the date
-// of its flag file, read when its config starts to be handled, so that midnight during a long
-// processor or a long read neither loses a day nor sends on two.
-extern ClockMoment JobMoment;
-
-// --- Job rules ------------------------------------------------------------------------------
-// What the run decides, as functions of their inputs alone: the run acts on them, hatchlet-check
-// reports them.
-
-// The values a job config sets, in the order of the record's fields; "when" has no field.
+// The values a config keyword sets, in the order of the fields; "when" has no field.
 enum JobValue : uint8_t {
   kValueFileecho,
   kValueFilename,
@@ -46,10 +36,33 @@ enum JobValue : uint8_t {
 JobValue JobValueOfKeyword(const ShortStr& keyword);
 // Its keyword in lower case ("fileecho"), as messages name it.
 const char* JobValueName(JobValue value);
-// Its field in the record; null for kValueWhen.
-ShortStr JobRecord::*JobValueField(JobValue value);
+// Its field; null for kValueWhen.
+ShortStr JobValues::*JobValueField(JobValue value);
 // The first of the five values that the job lacks ("fileecho"), or null.
-const char* FirstMissingValue(const JobRecord& job);
+const char* FirstMissingValue(const JobValues& job);
+
+// --- Macros and the processor's environment -------------------------------------------------
+
+// One row per job value that a runstring can name: its macro (null for none), the value, and
+// the variable of the processor's environment that holds it (in the builds that hand the
+// processor its job's values). Macros are replaced in the rows' order.
+struct MacroRow {
+  const char* macro;
+  ShortStr (*value)(const JobValues& job);
+  const char* variable;
+};
+extern const MacroRow kMacroRows[];
+extern const int kMacroRowCount;
+
+// The runstring with its macros expanded in full, and with `origins` (room for 255 marks, may
+// be null) marking each byte with the 1-based row of the macro that put it there, or 0. False,
+// leaving `command` alone, when the result is longer than the build's interpreter takes whole;
+// `length` is then the length in full, or -1 past 64 KiB.
+bool ExpandJobMacros(const JobValues& job, ShortStr& command, uint8_t* origins, int32_t& length);
+// The processor's environment values of the job.
+ProcessorValues ProcessorValuesOf(const JobValues& job);
+
+// --- The schedule ---------------------------------------------------------------------------
 
 // A "when" value: its first word, and the day words that follow it.
 enum ScheduleKind : uint8_t {
@@ -69,42 +82,172 @@ Schedule ReadSchedule(const ShortStr& value);
 int32_t ScheduleDay(const Schedule& schedule, const ShortStr& word);
 // Whether the schedule names the day with this day of the month and weekday.
 bool ScheduleNames(const Schedule& schedule, int32_t day_of_month, int32_t weekday);
+bool DueOn(const Schedule& schedule, const DateParts& date);
+// The first date after `after` on which the schedule is due; false when it never is.
+bool NextDueDate(const Schedule& schedule, const DateParts& after, DateParts& next);
 
+// --- Reading one job config -----------------------------------------------------------------
+
+// Where a value of the job came from.
+struct ValueOrigin {
+  ShortStr where;  // FILE(LINE) of the line in this config that set it; empty: carried over
+  bool cut_by_comment = false;  // that line's comment more likely cut the value than followed it
+};
+
+// What the reader found in one config: the values as it left them, the schedule, and where it
+// stopped, if it did.
+struct JobReading {
+  JobValues values;
+  ValueOrigin origins[kJobValueCount];
+  ShortStr when;  // the last when line's value, as written
+  Schedule schedule;
+  bool due = false;      // by the last when line, on the moment's day; false without one
+  ShortStr stop;         // the fatal text that ended the reading; empty when it did not stop
+  bool stopped = false;  // the reading, or the config's name, stops the run
+  ParseResult result = ParseOk;
+  bool name_cut = false;  // the stop is a config name longer than 255 bytes
+  bool line_cut = false;  // the stop is a line longer than what is read of it
+  ShortStr line_feed_at;  // FILE(LINE) of a line holding an LF byte in a build that ends lines at
+                          // CR only
+};
+
+// Where the reader's warnings go: the run prints them as they come; the check records them.
+class ReadingWarnings {
+ public:
+  virtual ~ReadingWarnings() = default;
+  // The located text, without "Warning: ".
+  virtual void Warn(const ShortStr& text) = 0;
+};
+
+// Reads the config `name` (false `name_fits`: the argument was longer than 255 bytes) with the
+// job's values starting from `carried`, judging its schedule on the moment's day.
+JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carried,
+                   const ClockMoment& moment, ReadingWarnings& warnings);
+
+// --- The plan of one job --------------------------------------------------------------------
+
+// The run's options (the host build's command line; the other builds have none).
+struct RunOptions {
+  bool keep_going = false;  // a config that stops the run fails alone
+  bool catch_up = false;    // a day missed since the flag's date is made up today
+};
+
+// What the platform tells of a flag file, as far as the one who asks can know.
+struct FlagLook {
+  PackedFileTime date = kMissingFile;
+  // Looking alone (the check): whether the file could be held, and who holds its lock. A run
+  // finds both out by holding the file.
+  bool judged = false;
+  EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
+  bool held_by_run = false;
+  bool held_by_reader = false;  // the job goes on without the lock, with a warning
+};
+class FlagLooker {
+ public:
+  virtual ~FlagLooker() = default;
+  // `name` is the completed flag name, `full_path` its full path.
+  virtual FlagLook Look(const ShortStr& name, const ShortStr& full_path) = 0;
+  // Whether the flag of a job that is not due is looked at too: the check shows it, a run
+  // spends no file test on it.
+  virtual bool LooksAtJobsNotDue() const { return false; }
+};
+
+enum class JobOutcome : uint8_t {
+  kNotDue,
+  kSentAlready,    // its flag file is dated the job's day, or the day after it
+  kHeldElsewhere,  // another run holds its flag file
+  kStop,           // the run stops here (with keep-going: this config fails)
+  kSend,
+};
+// The steps of one config, in the order a run takes them; a stop names the one it comes at.
+enum class JobStep : uint8_t {
+  kReading,   // the config's name and lines
+  kValues,    // the five values present
+  kFlagName,  // the flag name completed
+  kFlagFile,  // the flag file opened or made for the lock
+  kCommand,   // the macros expanded
+};
+
+struct JobPlan {
+  JobOutcome outcome = JobOutcome::kNotDue;
+  JobStep step = JobStep::kReading;
+  bool due = false;        // due on the job's day, or caught up
+  bool caught_up = false;  // not due, but `missed_day` was missed since the flag's date
+  DateParts missed_day;
+  // The run's exact text for the outcome: the fatal text of a stop (after "Fatal: "), or the
+  // skip line of a job sent already or held elsewhere (without its line ends).
+  ShortStr text;
+  bool flag_completed = false;  // the flag name and its full path are known
+  ShortStr flag_name;
+  ShortStr flag_full_path;
+  FlagLook flag;
+  bool flag_dated_ahead = false;    // dated two or more days after the job's day: does not count
+  bool flag_made_for_lock = false;  // dated 1980-01-01 00:00: a run made it and did not finish
+  bool lock_warning = false;        // a reader's read lock stands: the job goes on without the lock
+  bool command_fits = false;        // the expanded runstring is known whole
+  ShortStr command;                 // the expanded runstring, whole
+  int32_t command_length = 0;       // in full, also when too long (-1 past 64 KiB)
+  ProcessorValues processor;
+  // The values the next config starts from when the job is carried out as planned; when it stops
+  // the run (keep-going), the next config starts from the values the failed one started from.
+  JobValues after;
+};
+
+// Plans the read job at its moment. The looker is asked only when the job gets that far.
+JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunOptions& options,
+                FlagLooker& looker);
+// The console line of a job that is not due.
+inline constexpr char kNotDueLine[] = "  nothing to send today";
+
+// The job rules the plan is made by, as functions of their inputs alone.
 // Puts a flag name without a directory into the program's directory, and gives its full path;
 // false when either would be cut ("flagname is too long").
 bool CompleteFlagName(ShortStr& flagname, ShortStr& full_path);
-// Whether a flag file of that date marks the job sent on the day: dated that day or later.
-bool SentOnOrAfter(PackedFileTime flag_date, const DateParts& day);
+// Whether a flag of that date marks the job sent on the day: dated the day or the day after.
+bool CountsAsSent(PackedFileTime flag_date, const DateParts& day);
+// Two or more days after the day: a date the run's clock cannot have made.
+bool DatedAhead(PackedFileTime flag_date, const DateParts& day);
+// The date a run gives a flag it made for its lock, which never counts as sent.
+bool MadeForLock(PackedFileTime flag_date);
+// The last day before `day` and after the flag's date on which the schedule was due; false for
+// none, and for a flag that marks no send.
+bool MissedDay(const Schedule& schedule, PackedFileTime flag_date, const DateParts& day,
+               DateParts& missed);
 
-inline constexpr int kJobMacroCount = 4;
-// The runstring's macros and the job's values for them, in the order they are replaced.
-void JobMacroRows(const JobRecord& job, MacroReplacement (&rows)[kJobMacroCount]);
-// The job's runstring with its macros expanded in full; false, leaving `command` alone, when the
-// result is longer than the build's interpreter takes whole.
-bool ExpandJobMacros(const JobRecord& job, ShortStr& command);
+// --- The run's command line -----------------------------------------------------------------
 
-// The reader of job config files: the six job keywords and the "when" schedule.
-class JobConfigReader : public ConfigReader {
- public:
-  bool HandleKeyword(const ShortStr& keyword, const ShortStr& value) override;
-  void UnknownKeyword(const ShortStr& keyword, const ShortStr& value) override;
-  void ParseWhen(const ShortStr& value);
+// At most this many configs; more are refused before any file is read.
+inline constexpr int kMostConfigs = 255;
+enum class RunArgument : uint8_t {
+  kConfig,
+  kEndOfOptions,  // "--"
+  kKeepGoing,
+  kCatchUp,
+  kHelp,
+  kVersion,
+  kUnknownOption,
 };
+// What an argument before the configs is, in the build that takes options; kConfig elsewhere.
+RunArgument RunArgumentOf(const ShortStr& argument);
+// Whether the first config's name asks for the usage text: it holds a "?".
+bool AsksForUsage(const ShortStr& first_config);
 
-int32_t TodayDayOfMonth();
-int32_t TodayDayOfWeek();
+struct RunCommandLine {
+  enum Action : uint8_t { kRun, kUsage, kHelp, kVersion } action = kRun;
+  RunOptions options;
+  int first_config = 1;  // argument index
+  int config_count = 0;
+};
+RunCommandLine ReadRunCommandLine();
+// "usage: " + the program's name + " config1 [config2 [config3 [...]]]".
+ShortStr UsageText();
+inline constexpr char kTooManyConfigs[] = "too many configs (at most 255)";
 
-// The steps of one run, in the order the driver calls them. A stop request ends the run at the
-// next of them.
-void StopIfRequested();
-void CheckCommandLine();
-[[noreturn]] void ShowUsage();
-void ParseConfiguration();
-void CheckSentToday();
-void ExpandMacros();
-void RunProcessor();
-void FinishJob();
-void ShowMemoryLeak();
+// --- The run --------------------------------------------------------------------------------
+
+// Carries out the plan of a job; false when it stopped the run (with keep-going: failed).
+bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& moment,
+                  const RunOptions& options);
 
 // The whole run; ends the process.
 [[noreturn]] void RunHatchlet(int argc, char** argv);

@@ -1,30 +1,48 @@
 // The job keywords and the reading of one job config file.
 #include "diag/diag.h"
 #include "driver/driver.h"
-#include "platform/platform.h"
 
 namespace hatchlet {
+namespace {
 
-JobRecord Job;
-ClockMoment JobMoment;
-bool ConfigNameFits = true;
+// The reader of one job config: the six job keywords and the "when" schedule, into a reading of
+// its own.
+class JobConfigReader : public ConfigReader {
+ public:
+  JobConfigReader(JobReading& reading, const ClockMoment& moment, ReadingWarnings& warnings)
+      : reading_(reading), moment_(moment), warnings_(warnings) {}
 
-int32_t TodayDayOfMonth() { return JobMoment.local.day; }
-int32_t TodayDayOfWeek() { return JobMoment.weekday; }
+  bool HandleKeyword(const ShortStr& keyword, const ShortStr& value) override;
+  void UnknownKeyword(const ShortStr& keyword, const ShortStr& value) override;
+  void ReportWarning(const ShortStr& text) override { warnings_.Warn(LocatedText(text)); }
+  void ReportFatal(const ShortStr& text) override;
+  void ParseWhen(const ShortStr& value);
+
+ private:
+  int32_t TodayDayOfMonth() const { return moment_.local.day; }
+  int32_t TodayDayOfWeek() const { return moment_.weekday; }
+
+  JobReading& reading_;
+  const ClockMoment& moment_;
+  ReadingWarnings& warnings_;
+};
 
 bool JobConfigReader::HandleKeyword(const ShortStr& keyword, const ShortStr& value) {
   JobValue known = JobValueOfKeyword(keyword);
   if (known == kJobValueCount) return false;
+  reading_.origins[known] = {FileName() + "(" + IntToText(LineNo()) + ")", CommentCut()};
+  if (known == kValueWhen) reading_.when = value;
   // A value cut at the line's 255 bytes is some other value: never used.
   if (LineCut()) {
     ShortStr shown = JobValueName(known);
     shown[1] = UpperChar(shown[1]);
     ReportFatal(ShortStr("value of keyword \"") + shown + "\" is too long");
+    return true;
   }
   if (known == kValueWhen) {
     ParseWhen(value);  // taken as written: a quoted schedule is a wrong one
   } else {
-    Job.*JobValueField(known) = Unquote(value);
+    reading_.values.*JobValueField(known) = Unquote(value);
   }
   return true;
 }
@@ -33,29 +51,48 @@ void JobConfigReader::UnknownKeyword(const ShortStr& keyword, const ShortStr&) {
   ReportWarning(ShortStr("unknown keyword - ") + keyword);
 }
 
-void JobConfigReader::ParseWhen(const ShortStr& value) {
-  Schedule schedule = ReadSchedule(value);
-  if (schedule.kind == kScheduleEmpty) ReportFatal("no value of keyword \"When\" defined");
-  if (schedule.kind == kScheduleWrong) ReportFatal("wrong value of keyword \"When\"");
-  Job.DueToday = ScheduleNames(schedule, TodayDayOfMonth(), TodayDayOfWeek());
+void JobConfigReader::ReportFatal(const ShortStr& text) {
+  reading_.stop = LocatedText(text);
+  reading_.line_cut = LineCut();
+  EndReading();
 }
 
-void ParseConfiguration() {
-  JobMoment = ReadMoment();
-  ConsoleWriteLine(ShortStr("  parsing config ") + ConfigName);
-  if (!ConfigNameFits) Fatal("config was NOT parsed successfully");
-  // A file without a "when" line is not due, whatever the file before it was.
-  Job.DueToday = false;
-  auto* reader = new JobConfigReader;
-  ParseResult r = reader->Parse(ConfigName);
-  if (r != ParseOk) Fatal("config was NOT parsed successfully");
-  delete reader;
-  Job.SkipJob = false;
-  if (!Job.DueToday) {
-    ConsoleWriteLine("  nothing to send today\r\n");
-    Job.SkipJob = true;
+void JobConfigReader::ParseWhen(const ShortStr& value) {
+  reading_.schedule = ReadSchedule(value);
+  reading_.due = false;
+  if (reading_.schedule.kind == kScheduleEmpty) {
+    return ReportFatal("no value of keyword \"When\" defined");
   }
-  if (const char* missing = FirstMissingValue(Job)) Fatal(ShortStr(missing) + " not defined");
+  if (reading_.schedule.kind == kScheduleWrong)
+    return ReportFatal("wrong value of keyword \"When\"");
+  reading_.due = ScheduleNames(reading_.schedule, TodayDayOfMonth(), TodayDayOfWeek());
+}
+
+}  // namespace
+
+JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carried,
+                   const ClockMoment& moment, ReadingWarnings& warnings) {
+  JobReading reading;
+  reading.values = carried;
+  // A name cut at 255 bytes would name some other file.
+  if (!name_fits) {
+    reading.stopped = true;
+    reading.name_cut = true;
+    reading.stop = "config was NOT parsed successfully";
+    return reading;
+  }
+  auto* reader = new JobConfigReader(reading, moment, warnings);
+  ParseResult r = reader->Parse(name);
+  reading.result = r;
+  reading.line_feed_at = reader->FirstLineFeedAt();
+  delete reader;
+  if (r == ParseStopped) {
+    reading.stopped = true;
+  } else if (r != ParseOk) {
+    reading.stopped = true;
+    reading.stop = "config was NOT parsed successfully";
+  }
+  return reading;
 }
 
 }  // namespace hatchlet

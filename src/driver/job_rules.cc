@@ -1,8 +1,22 @@
-// The rules a due job is sent by: where its flag file is, when it counts as sent, and the
-// command its macros make.
+// The rules a job's flag file is judged by: where it is, when it counts as sent, and which day
+// it missed.
 #include "driver/driver.h"
 
 namespace hatchlet {
+namespace {
+
+// A run that makes a flag file for its lock dates it so: no day of a send.
+constexpr DateParts kLockDate = {1980, 1, 1, 0, 0, 0};
+
+// How far a missed day is looked for: a year and more names every day a schedule can name.
+constexpr int32_t kMostMissedDays = 400;
+
+DateParts DayOf(PackedFileTime t) {
+  DateParts d = UnpackFileTime(t);
+  return {d.year, d.month, d.day, 0, 0, 0};
+}
+
+}  // namespace
 
 bool CompleteFlagName(ShortStr& flagname, ShortStr& full_path) {
   if (DirectoryPart(flagname).Empty()) {
@@ -14,31 +28,34 @@ bool CompleteFlagName(ShortStr& flagname, ShortStr& full_path) {
   return FullPathFits(flagname, full_path);
 }
 
-// Later than the day counts too: another run may have sent the job after midnight.
-bool SentOnOrAfter(PackedFileTime flag_date, const DateParts& day) {
+// The day after counts too: another run may have sent the job after midnight. Later than that,
+// the clock was set back: such a date must not hold the job back until it comes.
+bool CountsAsSent(PackedFileTime flag_date, const DateParts& day) {
   if (flag_date == kMissingFile) return false;
-  DateParts d = UnpackFileTime(flag_date);
-  if (d.year != day.year) return d.year > day.year;
-  if (d.month != day.month) return d.month > day.month;
-  return d.day >= day.day;
+  int32_t ahead = DaysBetween(day, DayOf(flag_date));
+  return ahead == 0 || ahead == 1;
 }
 
-void JobMacroRows(const JobRecord& job, MacroReplacement (&rows)[kJobMacroCount]) {
-  rows[0] = {"@FileName@", job.filename};
-  rows[1] = {"@FileNameOnly@", NamePart(job.filename)};
-  rows[2] = {"@FileEcho@", job.fileecho};
-  rows[3] = {"@Description@", job.description};
+bool DatedAhead(PackedFileTime flag_date, const DateParts& day) {
+  return flag_date != kMissingFile && DaysBetween(day, DayOf(flag_date)) >= 2;
 }
 
-bool ExpandJobMacros(const JobRecord& job, ShortStr& command) {
-  MacroReplacement rows[kJobMacroCount];
-  JobMacroRows(job, rows);
-  // In full before the length is judged: a later macro may make the text shorter again. A
-  // command cut short is a different command; it must never run.
-  ShortStr expanded = job.runstring;
-  if (!ExpandInFull(expanded, rows, kJobMacroCount, MaxCommandLength())) return false;
-  command = expanded;
-  return true;
+bool MadeForLock(PackedFileTime flag_date) { return flag_date == PackFileTime(kLockDate); }
+
+bool MissedDay(const Schedule& schedule, PackedFileTime flag_date, const DateParts& day,
+               DateParts& missed) {
+  if (flag_date == kMissingFile || MadeForLock(flag_date)) return false;
+  DateParts sent = DayOf(flag_date);
+  int32_t back = DaysBetween(sent, day) - 1;  // the days between the send and `day`
+  if (back > kMostMissedDays) back = kMostMissedDays;
+  for (int32_t n = 1; n <= back; ++n) {
+    DateParts d = AddDays(day, -n);
+    if (DueOn(schedule, d)) {
+      missed = d;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace hatchlet

@@ -6,13 +6,13 @@ namespace {
 
 struct JobValueRow {
   const char* name;            // lower case, as matched
-  ShortStr JobRecord::*field;  // null for "when"
+  ShortStr JobValues::*field;  // null for "when"
 };
 
 const JobValueRow kJobValues[kJobValueCount] = {
-    {"fileecho", &JobRecord::fileecho},       {"filename", &JobRecord::filename},
-    {"description", &JobRecord::description}, {"runstring", &JobRecord::runstring},
-    {"flagname", &JobRecord::flagname},       {"when", nullptr},
+    {"fileecho", &JobValues::fileecho},       {"filename", &JobValues::filename},
+    {"description", &JobValues::description}, {"runstring", &JobValues::runstring},
+    {"flagname", &JobValues::flagname},       {"when", nullptr},
 };
 
 }  // namespace
@@ -27,9 +27,9 @@ JobValue JobValueOfKeyword(const ShortStr& keyword) {
 
 const char* JobValueName(JobValue value) { return kJobValues[value].name; }
 
-ShortStr JobRecord::*JobValueField(JobValue value) { return kJobValues[value].field; }
+ShortStr JobValues::*JobValueField(JobValue value) { return kJobValues[value].field; }
 
-const char* FirstMissingValue(const JobRecord& job) {
+const char* FirstMissingValue(const JobValues& job) {
   for (int v = 0; v < kValueWhen; ++v) {
     if ((job.*kJobValues[v].field).Empty()) return kJobValues[v].name;
   }

@@ -1,72 +1,100 @@
-// Start-up, banner and usage, and the loop over the job config files.
+// Start-up, banner, usage and help, and the loop over the job config files: each is read, planned
+// and its plan carried out.
 #include "diag/diag.h"
 #include "driver/driver.h"
-#include "platform/platform.h"
 
 namespace hatchlet {
 namespace {
 
-// ArgIndex is eight bits wide in the job loop's design; more configs are refused outright.
-constexpr int kMaxConfigs = 255;
+const char* const kHelpLines[] = {
+    "",
+    "Sends each job that is due today and not yet sent today; options come before the configs:",
+    "  -k, --keep-going  a config that would stop the run fails alone, and the run goes on",
+    "                    with the next; the exit code is then 255",
+    "  --catch-up        a job whose due day was missed since its flag file's date is sent",
+    "                    once today",
+    "  -h, --help        this text",
+    "  -V, --version     the banner alone",
+    "  --                ends the options",
+    "manual pages: hatchlet(1), hatchlet-check(1)",
+    "",
+};
 
-void HandleConfigs() {
-  int n = ArgumentCount();
-  if (n > kMaxConfigs) Fatal("too many configs (at most 255)");
-  for (int arg_index = 1; arg_index <= n; ++arg_index) {
-    StopIfRequested();
-    ConfigName = Argument(arg_index);
-    ConfigNameFits = ArgumentFits(arg_index);
-    ParseConfiguration();
-    if (Job.SkipJob) continue;
-    StopIfRequested();
-    CheckSentToday();
-    if (Job.SkipJob) continue;
-    ExpandMacros();
-    StopIfRequested();
-    RunProcessor();
-    FinishJob();
+// The reader's warnings, printed as they come.
+class PrintedWarnings : public ReadingWarnings {
+ public:
+  void Warn(const ShortStr& text) override { Warning(text); }
+};
+
+// What a run knows of a flag file before it holds it: its date alone.
+class FlagDateLooker : public FlagLooker {
+ public:
+  FlagLook Look(const ShortStr& name, const ShortStr&) override {
+    FlagLook look;
+    look.date = FileDate(name);
+    return look;
   }
-  StopIfRequested();
-}
-
-}  // namespace
-
-ShortStr ConfigName;
+};
 
 void StopIfRequested() {
   if (StopRequested()) Fatal("the run was stopped by a signal");
 }
 
-void CheckCommandLine() {
-  ConsoleWriteLine(ShortStr("Hatchlet [") + BuildTag() + "] v" + HATCHLET_VERSION +
-                   ".stillwater started:");
-  if (ArgumentCount() == 0) ShowUsage();
-  ShortStr first = Argument(1);
-  if (TakesOptions()) {
-    if (first == "--help" || first == "-h") ShowUsage();
-    if (first == "--version" || first == "-V") StopProgram(0);  // the banner says it
+// Returns whether every config was handled without a stop.
+bool HandleConfigs(const RunCommandLine& line) {
+  if (line.config_count > kMostConfigs) Fatal(kTooManyConfigs);
+  JobValues values;
+  PrintedWarnings warnings;
+  FlagDateLooker looker;
+  bool all_handled = true;
+  for (int i = line.first_config; i < line.first_config + line.config_count; ++i) {
+    StopIfRequested();
+    ClockMoment moment = ReadMoment();
+    ShortStr name = Argument(i);
+    ConsoleWriteLine(ShortStr("  parsing config ") + name);
+    JobReading reading = ReadJob(name, ArgumentFits(i), values, moment, warnings);
+    StopIfRequested();
+    JobPlan plan = PlanJob(reading, moment, line.options, looker);
+    if (CarryOutPlan(reading, plan, moment, line.options)) {
+      values = plan.after;
+    } else {
+      all_handled = false;  // the next config starts from the values this one started from
+    }
   }
-  if (FindText("?", first) != 0) ShowUsage();
-}
-
-void ShowUsage() {
-  ConsoleWriteLine("usage: hatchlet.exe config1 [config2 [config3 [...]]]\r\n");
-  StopProgram(254);
+  StopIfRequested();
+  return all_handled;
 }
 
 void ShowMemoryLeak() {
   ConsoleWriteLine(ShortStr("[memory leak = ") + LeakMeter.ReadingText() + "]");
 }
 
+}  // namespace
+
 void RunHatchlet(int argc, char** argv) {
   StartRunTime(argc, argv, RunFailure);
   CaptureProgramDirectory();
   InstallExitReport();
   StartLeakMeter();
-  CheckCommandLine();
-  HandleConfigs();
+  ConsoleWriteLine(ShortStr("Hatchlet [") + BuildTag() + "] v" + HATCHLET_VERSION +
+                   ".stillwater started:");
+  RunCommandLine line = ReadRunCommandLine();
+  switch (line.action) {
+    case RunCommandLine::kRun:
+      break;
+    case RunCommandLine::kUsage:
+      ConsoleWriteLine(UsageText() + "\r\n");
+      StopProgram(254);
+    case RunCommandLine::kHelp:
+      ConsoleWriteLine(UsageText());
+      for (const char* text : kHelpLines) ConsoleWriteLine(text);
+      StopProgram(0);
+    case RunCommandLine::kVersion:
+      StopProgram(0);  // the banner says it
+  }
+  bool all_handled = HandleConfigs(line);
   ShowMemoryLeak();
-  StopProgram(0);
+  StopProgram(all_handled ? 0 : 255);
 }
 
 }  // namespace hatchlet

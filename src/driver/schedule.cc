@@ -39,4 +39,22 @@ bool ScheduleNames(const Schedule& schedule, int32_t day_of_month, int32_t weekd
   return false;
 }
 
+bool DueOn(const Schedule& schedule, const DateParts& date) {
+  return ScheduleNames(schedule, date.day, DayOfWeek(date));
+}
+
+bool NextDueDate(const Schedule& schedule, const DateParts& after, DateParts& next) {
+  // Every weekday and every day of the month up to the 31st comes round within a year, and so
+  // does whatever a schedule can name.
+  constexpr int32_t kSearchDays = 400;
+  for (int32_t n = 1; n <= kSearchDays; ++n) {
+    DateParts d = AddDays(after, n);
+    if (DueOn(schedule, d)) {
+      next = d;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace hatchlet

@@ -53,7 +53,8 @@ inline constexpr int32_t kProtectionFault = 216;
 // HeapMeterSample, InterpreterQuoting, FindSourcePosition and BuildPathStyle from it. A backend
 // names what its build has of its own; the rest is what the systems with drive letters have.
 struct BuildTraits {
-  const char* tag;  // for the banner
+  const char* tag;                            // for the banner
+  const char* program_name = "hatchlet.exe";  // in the usage text
   int integer_bits = 32;
   bool takes_options = false;
   bool line_feed_ends_line = false;

@@ -7,6 +7,8 @@ ShortStr BuildTag() { return backend::kTraits.tag; }
 
 bool TakesOptions() { return backend::kTraits.takes_options; }
 
+ShortStr ProgramName() { return backend::kTraits.program_name; }
+
 int IntegerBits() { return backend::kTraits.integer_bits; }
 
 bool LineFeedEndsLine() { return backend::kTraits.line_feed_ends_line; }

@@ -37,6 +37,9 @@ int MaxCommandLength() {
 
 ShortStr QuotedVariable(const ShortStr&) { return ShortStr(); }
 
+// COMMAND.COM and cmd.exe have no mode that reads a command without running it.
+bool CommandSyntaxOk(const ShortStr&, ShortStr&) { return true; }
+
 bool backend::DirectoryToSearch(const ShortStr& name, ShortStr& directory) {
   directory = DirectoryPart(name);
   int n = directory.Length();

@@ -33,9 +33,11 @@ void StartRunTime(int argc, char** argv, FailureHandler on_failure);
 
 // The tag of this build in the banner ("LNX", "W32", ...).
 ShortStr BuildTag();
-// True in the build that takes --help, -h, --version and -V as its first argument; the others
-// take every argument for a config file.
+// True in the build that takes options before its configs; the others take every argument for a
+// config file.
 bool TakesOptions();
+// The program's name as its usage text shows it.
+ShortStr ProgramName();
 // The width of this build's integers, 16 or 32: TextToInt yields the low bits of the value it
 // parses, read as signed, and WeekdayOf tests them read as unsigned.
 int IntegerBits();
@@ -80,6 +82,22 @@ bool FullPathFits(const ShortStr& name, ShortStr& full);
 // Where the error-copy file of the given name lives in this build; false when it has no place
 // that can be named whole.
 bool ErrorCopyPath(const ShortStr& name, ShortStr& path);
+
+// --- File identity -------------------------------------------------------------------------
+// Backend (path_identity.cc for the systems without links).
+
+// Which file a name reaches, told by the system's own identity of it (device and inode, volume
+// and file index), never by the text of its path. A name that reaches no file is told by its
+// directory's identity and its last part. On a system without links the full path is the
+// identity.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  ShortStr name;  // a missing file's last part; on a system without links, the full path
+};
+bool operator==(const FileIdentity& a, const FileIdentity& b);
+// False when neither the file nor its directory can be looked at.
+bool FileIdentityOf(const ShortStr& name, FileIdentity& identity);
 
 // --- File dates ----------------------------------------------------------------------------
 // Backend: FileDate. Shared: PackFileTime, UnpackFileTime (file_time.cc).
@@ -206,6 +224,46 @@ bool CreateEmptyFile(const ShortStr& name, PackedFileTime when);
 // never sent, and removing it again).
 bool EmptyFileCanBeMade(const ShortStr& name);
 
+// Why CreateEmptyFile would fail for a name, as far as looking tells (a full disk shows only
+// when writing).
+enum class EmptyFileVerdict : uint8_t {
+  kCanBeMade,
+  kNoDirectory,           // the directory it would go in is missing, or no directory
+  kDirectoryNotWritable,  // that directory takes no new file from this user
+  kNotAFile,              // a directory, symlink, FIFO, device or other entry stands in its place
+  kFileNotWritable,       // a regular file that this user cannot write
+};
+
+// --- Flag files held for a job -------------------------------------------------------------
+// Backend.
+
+// The flag file of the job about to be sent, opened or made and held under a write lock.
+enum class FlagHold : uint8_t {
+  kHeld,          // held under this run's write lock
+  kHeldUnlocked,  // held, but a reader's read lock stands: the job goes on without the lock
+  kHeldByRun,     // another run holds the write lock: the job is skipped
+  kCannotBeMade,  // "Unable to create file " + flagname
+};
+FlagHold HoldFlagFile(const ShortStr& flagname);
+// The held file's date, for the second sent-today test.
+PackedFileTime HeldFlagDate();
+// Dates the held file with `when` and lets it go; false when the date could not be set.
+bool DateHeldFlag(PackedFileTime when);
+// Lets the held file go without dating it; nothing when none is held.
+void ReleaseHeldFlag();
+
+// What looking alone tells of a flag file, for hatchlet-check: nothing is opened for writing,
+// locked or changed.
+enum class FlagLockHolder : uint8_t { kNone, kRun, kReader, kUnknown };
+struct FlagFacts {
+  EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
+  bool exists = false;
+  bool not_empty = false;
+  bool others_may_read = false;
+  FlagLockHolder lock = FlagLockHolder::kUnknown;
+};
+FlagFacts LookAtFlagFile(const ShortStr& name);
+
 // --- Job locks -----------------------------------------------------------------------------
 // Backend.
 
@@ -247,18 +305,10 @@ extern int32_t PlatformStatus;
 // --- Judging without acting ----------------------------------------------------------------
 // What hatchlet-check asks of the build: the run's own tests of a flag file and a command, made
 // by looking alone, without creating, writing, locking or running anything.
-// Backend: JudgeEmptyFile, FindCommandProgram; QuotedVariable (drive_systems.cc for W32, OS2,
-// DPMI). Shared: InterpreterQuoting (build_traits.cc), FirstUnsafeByte (interpreter_quoting.cc).
+// Backend: JudgeEmptyFile, FindCommandProgram; QuotedVariable and CommandSyntaxOk
+// (drive_systems.cc for W32, OS2, DPMI). Shared: InterpreterQuoting (build_traits.cc),
+// FirstUnsafeByte (interpreter_quoting.cc).
 
-// Why CreateEmptyFile would fail for a name, as far as looking tells (a full disk shows only
-// when writing).
-enum class EmptyFileVerdict : uint8_t {
-  kCanBeMade,
-  kNoDirectory,           // the directory it would go in is missing, or no directory
-  kDirectoryNotWritable,  // that directory takes no new file from this user
-  kNotAFile,              // a directory, symlink, FIFO, device or other entry stands in its place
-  kFileNotWritable,       // a regular file that this user cannot write
-};
 EmptyFileVerdict JudgeEmptyFile(const ShortStr& name);
 
 // How the build's command interpreter reads quotes and special characters.
@@ -279,6 +329,11 @@ int FirstUnsafeByte(QuotingStyle style, const ShortStr& command, const uint8_t* 
 // ("$HATCHLET_DESCRIPTION" in double quotes); empty in the builds that do not hand the processor
 // its job's values.
 ShortStr QuotedVariable(const ShortStr& name);
+
+// Whether the build's interpreter can read the command at all, asked without running it (the
+// host asks `sh -n`); `complaint` gets what the interpreter said. True where the build cannot
+// ask.
+bool CommandSyntaxOk(const ShortStr& command, ShortStr& complaint);
 
 enum class ProgramSearch : uint8_t {
   kFound,

@@ -51,8 +51,13 @@ bool ReplaceAll(ShortStr& s, const ShortStr& find, const ShortStr& replacement,
 namespace {
 
 constexpr int kExpansionRoom = 64 * 1024;
-uint8_t expansion_a[kExpansionRoom];
-uint8_t expansion_b[kExpansionRoom];
+// The text on its way, and the mark of each byte: the 1-based row that put it there, or 0.
+struct Expansion {
+  uint8_t text[kExpansionRoom];
+  uint8_t marks[kExpansionRoom];
+};
+Expansion expansion_a;
+Expansion expansion_b;
 
 bool MatchesAt(const uint8_t* text, int length, int at, const ShortStr& upper_find) {
   if (at + upper_find.Length() > length) return false;
@@ -63,19 +68,24 @@ bool MatchesAt(const uint8_t* text, int length, int at, const ShortStr& upper_fi
 }
 
 // One ReplaceAll over a text of any length; false when the result outgrows the room.
-bool ReplaceInto(const uint8_t* from, int length, const ShortStr& find, const ShortStr& with,
-                 uint8_t* to, int& out_length) {
-  ShortStr upper_find = UpperText(find);
+bool ReplaceInto(const Expansion& from, int length, const MacroReplacement& row, uint8_t mark,
+                 Expansion& to, int& out_length) {
+  ShortStr upper_find = UpperText(row.find);
+  const ShortStr& with = row.replacement;
   out_length = 0;
   int i = 0;
   while (i < length) {
-    if (!upper_find.Empty() && MatchesAt(from, length, i, upper_find)) {
+    if (!upper_find.Empty() && MatchesAt(from.text, length, i, upper_find)) {
       if (out_length + with.Length() > kExpansionRoom) return false;
-      for (int k = 1; k <= with.Length(); ++k) to[out_length++] = with[k];
+      for (int k = 1; k <= with.Length(); ++k) {
+        to.text[out_length] = with[k];
+        to.marks[out_length++] = mark;
+      }
       i += upper_find.Length();
     } else {
       if (out_length == kExpansionRoom) return false;
-      to[out_length++] = from[i++];
+      to.text[out_length] = from.text[i];
+      to.marks[out_length++] = from.marks[i++];
     }
   }
   return true;
@@ -83,23 +93,32 @@ bool ReplaceInto(const uint8_t* from, int length, const ShortStr& find, const Sh
 
 }  // namespace
 
-bool ExpandInFull(ShortStr& s, const MacroReplacement* rows, int count, int limit) {
-  uint8_t* from = expansion_a;
-  uint8_t* to = expansion_b;
+bool ExpandInFull(ShortStr& s, const MacroReplacement* rows, int count, int limit, uint8_t* origins,
+                  int32_t* full_length) {
+  Expansion* from = &expansion_a;
+  Expansion* to = &expansion_b;
   int length = s.Length();
-  for (int i = 1; i <= length; ++i) from[i - 1] = s[i];
+  for (int i = 1; i <= length; ++i) {
+    from->text[i - 1] = s[i];
+    from->marks[i - 1] = 0;
+  }
   for (int r = 0; r < count; ++r) {
     int out_length = 0;
-    if (!ReplaceInto(from, length, rows[r].find, rows[r].replacement, to, out_length)) {
+    if (!ReplaceInto(*from, length, rows[r], static_cast<uint8_t>(r + 1), *to, out_length)) {
+      if (full_length != nullptr) *full_length = -1;
       return false;
     }
-    uint8_t* done = to;
+    Expansion* done = to;
     to = from;
     from = done;
     length = out_length;
   }
+  if (full_length != nullptr) *full_length = length;
   if (length > limit || length > ShortStr::kCapacity) return false;
-  s = ShortStr(from, static_cast<size_t>(length));
+  s = ShortStr(from->text, static_cast<size_t>(length));
+  if (origins != nullptr) {
+    for (int i = 0; i < length; ++i) origins[i] = from->marks[i];
+  }
   return true;
 }
 

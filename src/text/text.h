@@ -136,8 +136,11 @@ struct MacroReplacement {
 // to a text cut at 255 bytes; replaces s by the result when it is at most `limit` bytes long and
 // returns true, else leaves s alone and returns false. Texts of up to 64 KiB are held on the
 // way, which is room enough for any result that can end within 255 bytes while every
-// replacement but the first may shrink its macro to one byte.
-bool ExpandInFull(ShortStr& s, const MacroReplacement* rows, int count, int limit);
+// replacement but the first may shrink its macro to one byte. `origins`, when given, gets a mark
+// for each byte of the result: the 1-based row that put it there, or 0 for the text's own;
+// `full_length`, when given, the result's length, also when too long (-1 past the room).
+bool ExpandInFull(ShortStr& s, const MacroReplacement* rows, int count, int limit,
+                  uint8_t* origins = nullptr, int32_t* full_length = nullptr);
 
 // --- Numbers, dates and weekday names ------------------------------------------------------
 
@@ -171,5 +174,21 @@ int32_t TwoDigitYear(int32_t year);
 bool IsToday(const DateParts& d);
 // The current local date and time as "DD Mon YY HH:MM:SS".
 ShortStr DateTimeText();
+
+// --- Calendar days -------------------------------------------------------------------------
+// Only the year, month and day of a DateParts count; dates made here are at 00:00:00.
+
+bool SameDay(const DateParts& a, const DateParts& b);
+bool IsLeapYear(int32_t year);
+// 0 for a month that is none.
+int32_t DaysInMonth(int32_t year, int32_t month);
+// 0 = Sunday .. 6 = Saturday.
+int32_t DayOfWeek(const DateParts& date);
+DateParts AddDays(const DateParts& date, int32_t days);
+// How many days `to` lies after `from`; negative when before.
+int32_t DaysBetween(const DateParts& from, const DateParts& to);
+// "YYYY-MM-DD" of a real date in the years that file dates can hold (1980..2107).
+bool ReadIsoDate(const ShortStr& text, DateParts& date);
+ShortStr IsoDateText(const DateParts& date);
 
 }  // namespace hatchlet

@@ -121,7 +121,7 @@ std::vector<CheckCase> Cases() {
        .args = {due_monday, "a.cfg"},
        .exit_code = 0,
        .shows = {"fileecho NEWFILES {DU}A.CFG(1)\n", "when daily {DU}A.CFG(6)\n",
-                 "due 2027-01-04 (Mon): yes; next: 2027-01-05 (Tue)\n",
+                 "due 2027-01-04 (Mon): yes\nnext due 2027-01-05 (Tue)\n",
                  "flag file {D}a.flg never sent\n", "command {PROC} {D}files/a.zip NEWFILES\n",
                  "a run would send: {PROC} {D}files/a.zip NEWFILES\n", "\nno findings\n"}});
   c.push_back({.name = "unknown_keyword_is_a_warning",
@@ -134,7 +134,7 @@ std::vector<CheckCase> Cases() {
                .files = {{"a.cfg", Job("a", "weekly Mon Thu")}},
                .args = {"--date", "2027-01-05", "a.cfg"},
                .exit_code = 0,
-               .shows = {"due 2027-01-05 (Tue): no; next: 2027-01-07 (Thu)\n",
+               .shows = {"due 2027-01-05 (Tue): no\nnext due 2027-01-07 (Thu)\n",
                          "a run would skip: not due (\"nothing to send today\")\n"}});
   c.push_back(
       {.name = "config_without_when_is_never_due",
@@ -142,7 +142,7 @@ std::vector<CheckCase> Cases() {
        .args = {due_monday, "a.cfg"},
        .exit_code = 1,
        .shows = {"when (none) a config without when is never due\n",
-                 "due 2027-01-04 (Mon): no; next: never\n",
+                 "due 2027-01-04 (Mon): no\nnext due never\n",
                  "warning no when line: the job is never due\n", "a run would skip: not due"}});
   // --- Schedules over the calendar ------------------------------------------------------------
   c.push_back(
@@ -150,42 +150,42 @@ std::vector<CheckCase> Cases() {
        .files = {{"a.cfg", Job("a", "monthly 29")}},
        .args = {"--date", "2028-02-28", "a.cfg"},
        .exit_code = 1,
-       .shows = {"due 2028-02-28 (Mon): no; next: 2028-02-29 (Tue)\n",
+       .shows = {"due 2028-02-28 (Mon): no\nnext due 2028-02-29 (Tue)\n",
                  "warning {DU}A.CFG(6): monthly: the 29th misses February but in leap years\n"}});
   c.push_back(
       {.name = "monthly_29_on_the_leap_day",
        .files = {{"a.cfg", Job("a", "monthly 29")}},
        .args = {"--date", "2028-02-29", "a.cfg"},
        .exit_code = 1,
-       .shows = {"due 2028-02-29 (Tue): yes; next: 2028-03-29 (Wed)\n", "a run would send:"}});
+       .shows = {"due 2028-02-29 (Tue): yes\nnext due 2028-03-29 (Wed)\n", "a run would send:"}});
   c.push_back({.name = "monthly_29_in_a_common_year",
                .files = {{"a.cfg", Job("a", "monthly 29")}},
                .args = {"--date", "2027-02-28", "a.cfg"},
                .exit_code = 1,
-               .shows = {"due 2027-02-28 (Sun): no; next: 2027-03-29 (Mon)\n"}});
+               .shows = {"due 2027-02-28 (Sun): no\nnext due 2027-03-29 (Mon)\n"}});
   c.push_back({.name = "monthly_31_skips_the_months_of_30_days",
                .files = {{"a.cfg", Job("a", "monthly 31")}},
                .args = {"--date", "2027-04-15", "a.cfg"},
                .exit_code = 1,
-               .shows = {"due 2027-04-15 (Thu): no; next: 2027-05-31 (Mon)\n",
+               .shows = {"due 2027-04-15 (Thu): no\nnext due 2027-05-31 (Mon)\n",
                          "monthly: the 31st misses February and the months of 30 days\n"}});
   c.push_back({.name = "weekly_without_a_valid_day_is_never_due",
                .files = {{"a.cfg", Job("a", "weekly mon,fri 7")}},
                .args = {due_monday, "a.cfg"},
                .exit_code = 1,
-               .shows = {"due 2027-01-04 (Mon): no; next: never\n",
+               .shows = {"due 2027-01-04 (Mon): no\nnext due never\n",
                          "warning {DU}A.CFG(6): weekly: \"mon,fri\" names no day\n",
                          "warning {DU}A.CFG(6): weekly: \"7\" names no day\n"}});
   c.push_back({.name = "weekly_without_days_is_never_due",
                .files = {{"a.cfg", Job("a", "weekly")}},
                .args = {due_monday, "a.cfg"},
                .exit_code = 1,
-               .shows = {"next: never\n", "weekly without days: the job is never due\n"}});
+               .shows = {"next due never\n", "weekly without days: the job is never due\n"}});
   c.push_back({.name = "monthly_0_is_never_due",
                .files = {{"a.cfg", Job("a", "monthly 0")}},
                .args = {due_monday, "a.cfg"},
                .exit_code = 1,
-               .shows = {"due 2027-01-04 (Mon): no; next: never\n",
+               .shows = {"due 2027-01-04 (Mon): no\nnext due never\n",
                          "monthly: \"0\" is no day of a month: never due on it\n"}});
   // --- Values carried over, and flag files shared -----------------------------------------------
   c.push_back(
@@ -258,30 +258,46 @@ std::vector<CheckCase> Cases() {
                          "a run would skip: \"a.zip had been already sent today\"\n"}});
   // --- What stops a run
   // ---------------------------------------------------------------------------
-  c.push_back({.name = "missing_value_stops_and_later_configs_are_not_handled",
+  // The configs after a stop are checked as a run with --keep-going takes them; a run without
+  // it stops at the first config every day, so they are never sent.
+  c.push_back({.name = "missing_value_stops_and_later_configs_are_checked_as_keep_going",
                .files = {{"a.cfg", JobWith("a", "daily", "fileecho", "")},
                          {"b.cfg", Job("b", "daily")},
                          {"c.cfg", Job("c", "daily")}},
                .args = {due_monday, "a.cfg", "b.cfg", "c.cfg"},
                .exit_code = 2,
                .shows = {"fileecho (none)\n", "a run would stop: Fatal: fileecho not defined\n",
-                         "error no line of this config or an earlier one sets fileecho\n",
-                         "not handled, since the run stops at a.cfg:\nb.cfg\nc.cfg\n",
-                         "1 error, no warnings\n"},
-               .hides = {"{DU}B.CFG("}});
+                         "error a run stops here: no line of this config or an earlier one sets "
+                         "fileecho\n",
+                         "a run stops at a.cfg; the configs below are checked as a run with "
+                         "--keep-going goes on:\n\nb.cfg\n",
+                         "fileecho NEWFILES {DU}B.CFG(1)\n", "next send never\n",
+                         "a run would send: {PROC} {D}files/c.zip NEWFILES\n",
+                         "a run stops at a.cfg and does not handle the 2 configs after it\n",
+                         "1 error, no warnings\n"}});
+  c.push_back(
+      {.name = "keep_going_fails_the_config_alone",
+       .files = {{"a.cfg", JobWith("a", "daily", "fileecho", "")}, {"b.cfg", Job("b", "daily")}},
+       .args = {due_monday, "-k", "a.cfg", "b.cfg"},
+       .exit_code = 2,
+       .shows = {"would do with --keep-going\n", "a run would fail: Fatal: fileecho not defined\n",
+                 "next send 2027-01-05 (Tue)\n",
+                 "a run would send: {PROC} {D}files/b.zip NEWFILES\n"},
+       .hides = {"a run stops at"}});
   c.push_back({.name = "job_not_due_stops_the_run_for_a_missing_value_too",
                .files = {{"a.cfg", JobWith("a", "weekly Fri", "description", "")}},
                .args = {due_monday, "a.cfg"},
                .exit_code = 2,
                .shows = {"a run would stop: Fatal: description not defined\n"}});
-  c.push_back({.name = "line_longer_than_255_bytes_stops",
-               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
-                                           "runstring {PROC} " + std::string(260, 'x'))}},
-               .args = {due_monday, "a.cfg"},
-               .exit_code = 2,
-               .shows = {"a run would stop: Fatal: {DU}A.CFG(4): value of keyword \"Runstring\" is "
-                         "too long\n",
-                         "error its line goes on past the 255 bytes a run reads\n"}});
+  c.push_back(
+      {.name = "line_longer_than_255_bytes_stops",
+       .files = {{"a.cfg",
+                  JobWith("a", "daily", "runstring", "runstring {PROC} " + std::string(260, 'x'))}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 2,
+       .shows = {"a run would stop: Fatal: {DU}A.CFG(4): value of keyword \"Runstring\" is "
+                 "too long\n",
+                 "error a run stops here: its line goes on past the 255 bytes a run reads\n"}});
   c.push_back(
       {.name = "wrong_schedule_stops",
        .files = {{"a.cfg", Job("a", "sometimes")}},
@@ -310,7 +326,7 @@ std::vector<CheckCase> Cases() {
                .args = {due_monday, "a.cfg"},
                .exit_code = 2,
                .shows = {"a run would stop: Fatal: Unable to create file {D}nodir/a.flg\n",
-                         "error its directory is missing\n"}});
+                         "error a run stops here: its directory is missing\n"}});
   c.push_back(
       {.name = "flag_directory_missing_of_a_job_not_due_is_an_error_for_its_day",
        .files = {{"a.cfg", JobWith("a", "weekly Fri", "flagname", "flagname {D}nodir/a.flg")},
@@ -321,51 +337,59 @@ std::vector<CheckCase> Cases() {
                  "error a run that sends this job stops with \"Fatal: Unable to create file "
                  "{D}nodir/a.flg\": its directory is missing\n",
                  "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
-  c.push_back({.name = "directory_in_the_flags_place_stops",
-               .files = {{"a.cfg", Job("a", "daily")}},
-               .dirs = {"a.flg"},
-               .aged = {{"a.flg", 3}},
-               .args = {due_monday, "a.cfg"},
-               .exit_code = 2,
-               .shows = {"a run would stop: Fatal: Unable to create file {D}a.flg\n",
-                         "error something other than a regular file stands in its place\n"}});
-  c.push_back({.name = "symlink_in_the_flags_place_stops",
-               .files = {{"a.cfg", Job("a", "daily")}, {"target", ""}},
-               .aged = {{"target", 3}},
-               .setup =
-                   [](Sandbox& box) {
-                     symlink(box.HostPath("target").c_str(), box.HostPath("a.flg").c_str());
-                   },
-               .args = {due_monday, "a.cfg"},
-               .exit_code = 2,
-               .shows = {"a run would stop: Fatal: Unable to create file {D}a.flg\n",
-                         "error something other than a regular file stands in its place\n"}});
-  c.push_back({.name = "fifo_in_the_flags_place_stops",
-               .files = {{"a.cfg", Job("a", "daily")}},
-               .setup = [](Sandbox& box) { mkfifo(box.HostPath("a.flg").c_str(), 0644); },
-               .args = {due_monday, "a.cfg"},
-               .exit_code = 2,
-               .shows = {"error something other than a regular file stands in its place\n"}});
-  c.push_back({.name = "flag_directory_not_writable_stops",
-               .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}ro/a.flg")}},
-               .dirs = {"ro"},
-               .setup = [](Sandbox& box) { chmod(box.HostPath("ro").c_str(), 0555); },
-               .args = {due_monday, "a.cfg"},
-               .exit_code = 2,
-               .shows = {"a run would stop: Fatal: Unable to create file {D}ro/a.flg\n",
-                         "error its directory takes no new file from this user\n"},
-               .unprivileged = true});
+  c.push_back(
+      {.name = "directory_in_the_flags_place_stops",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .dirs = {"a.flg"},
+       .aged = {{"a.flg", 3}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 2,
+       .shows = {
+           "a run would stop: Fatal: Unable to create file {D}a.flg\n",
+           "error a run stops here: something other than a regular file stands in its place\n"}});
+  c.push_back(
+      {.name = "symlink_in_the_flags_place_stops",
+       .files = {{"a.cfg", Job("a", "daily")}, {"target", ""}},
+       .aged = {{"target", 3}},
+       .setup =
+           [](Sandbox& box) {
+             symlink(box.HostPath("target").c_str(), box.HostPath("a.flg").c_str());
+           },
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 2,
+       .shows = {
+           "a run would stop: Fatal: Unable to create file {D}a.flg\n",
+           "error a run stops here: something other than a regular file stands in its place\n"}});
+  c.push_back(
+      {.name = "fifo_in_the_flags_place_stops",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .setup = [](Sandbox& box) { mkfifo(box.HostPath("a.flg").c_str(), 0644); },
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 2,
+       .shows = {
+           "error a run stops here: something other than a regular file stands in its place\n"}});
+  c.push_back(
+      {.name = "flag_directory_not_writable_stops",
+       .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}ro/a.flg")}},
+       .dirs = {"ro"},
+       .setup = [](Sandbox& box) { chmod(box.HostPath("ro").c_str(), 0555); },
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 2,
+       .shows = {"a run would stop: Fatal: Unable to create file {D}ro/a.flg\n",
+                 "error a run stops here: its directory takes no new file from this user\n"},
+       .unprivileged = true});
   c.push_back({.name = "config_that_cannot_be_read_stops",
                .args = {due_monday, "missing.cfg"},
                .exit_code = 2,
                .shows = {"a run would stop: Fatal: config was NOT parsed successfully\n",
-                         "error it cannot be opened"}});
+                         "error a run stops here: it cannot be opened"}});
   c.push_back({.name = "too_many_configs_stop_before_any_is_read",
                .files = {{"a.cfg", Job("a", "daily")}},
                .args = std::vector<std::string>(256, "a.cfg"),
                .exit_code = 2,
-               .shows = {"a run would stop: Fatal: too many configs (at most 255)\n"},
-               .hides = {"{DU}A.CFG("}});
+               .shows = {"a run would stop: Fatal: too many configs (at most 255)\n",
+                         "the configs below are checked as a run would take them, were it not "
+                         "for that:\n"}});
   // --- The command and its processor ------------------------------------------------------------
   c.push_back({.name = "processor_not_found",
                .files = {{"a.cfg", JobWith("a", "daily", "runstring",
@@ -415,7 +439,8 @@ std::vector<CheckCase> Cases() {
   c.push_back({.name = "no_config_is_a_usage_error",
                .exit_code = 2,
                .shows = {"hatchlet-check: no config named\nusage: hatchlet-check [--date "
-                         "YYYY-MM-DD] [--calendar [N]] config1 [config2 ...]\n"}});
+                         "YYYY-MM-DD] [--calendar[=N]] [--list] [run options] [--] config1 "
+                         "[config2 ...]\n"}});
   c.push_back({.name = "bad_date_is_a_usage_error",
                .files = {{"a.cfg", Job("a", "daily")}},
                .args = {"--date", "2027-02-29", "a.cfg"},
@@ -424,7 +449,7 @@ std::vector<CheckCase> Cases() {
                .hides = {"{DU}A.CFG("}});
   c.push_back({.name = "bad_option_is_a_usage_error",
                .files = {{"a.cfg", Job("a", "daily")}},
-               .args = {"a.cfg", "--colour"},
+               .args = {"--colour", "a.cfg"},
                .exit_code = 2,
                .shows = {"hatchlet-check: unknown option - --colour\n"}});
   c.push_back({.name = "bad_number_of_weeks_is_a_usage_error",
@@ -472,6 +497,8 @@ class CheckTableTest : public CheckTest, public testing::WithParamInterface<Chec
 
 TEST_P(CheckTableTest, Run) {
   const CheckCase& c = GetParam();
+  // The files the jobs send are there, as they are on a node.
+  for (const char* name : {"a", "b", "c"}) box_.Write(std::string("files/") + name + ".zip", "zip");
   for (const std::string& d : c.dirs) box_.MakeDir(d);
   for (const auto& [path, bytes] : c.files) box_.Write(path, Expand(bytes));
   for (const auto& [path, days] : c.aged) box_.SetAgeDays(path, days);
@@ -500,6 +527,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckTableTest, testing::ValuesIn(Cases()),
 
 // The layout itself: columns aligned within a block, CR LF line ends, the summary last.
 TEST_F(CheckTest, ReportLayoutByteForByte) {
+  box_.Write("files/n.txt", "list");
   box_.Write("a.cfg", Expand(Cfg({"fileecho NEWFILES", "filename files/n.txt",
                                   "description Daily list", "runstring true @FileEcho@",
                                   "flagname {D}a.flg", "when weekly Mon Thu", "colour blue"})));
@@ -524,7 +552,9 @@ TEST_F(CheckTest, ReportLayoutByteForByte) {
                        row("runstring", "true @FileEcho@", Expand("{DU}A.CFG(4)")),
                        row("flagname", flag, Expand("{DU}A.CFG(5)")),
                        row("when", "weekly Mon Thu", Expand("{DU}A.CFG(6)")),
-                       row("due", "2027-01-05 (Tue): no; next: 2027-01-07 (Thu)", ""),
+                       row("due", "2027-01-05 (Tue): no", ""),
+                       row("next due", "2027-01-07 (Thu)", ""),
+                       row("next send", "2027-01-07 (Thu)", ""),
                        row("flag file", flag, "never sent"),
                        row("command", "true NEWFILES", ""),
                        row("processor", "true", "the interpreter's own command"),
@@ -535,18 +565,18 @@ TEST_F(CheckTest, ReportLayoutByteForByte) {
                    }));
 }
 
-// Weeks from Monday, the checked day bracketed, each day marked with the jobs due on it, a row
-// named by the month that begins in it, and the keys explained.
+// Weeks from Monday, the checked day bracketed, each day from it on marked with the jobs a run
+// would send on it, a row named by the month that begins in it, and the keys explained.
 TEST_F(CheckTest, CalendarOfAWeeklyAndAMonthlyJob) {
   box_.Write("a.cfg", Expand(Job("a", "weekly Mon Thu")));
   box_.Write("b.cfg", Expand(Job("b", "monthly 15 1")));
   box_.Write("c.cfg", Expand(JobWith("c", "daily", "when", "")));
-  RunResult r = Check({"--date", "2027-04-15", "--calendar", "3", "a.cfg", "b.cfg", "c.cfg"});
+  RunResult r = Check({"--date", "2027-04-15", "--calendar=3", "a.cfg", "b.cfg", "c.cfg"});
   size_t at = r.out.find("calendar");
   ASSERT_NE(at, std::string::npos) << r.out;
   std::string calendar = r.out.substr(at, r.out.rfind("\r\n\r\n") + 4 - at);
   EXPECT_EQ(calendar, Lines({"calendar    Mo     Tu     We     Th     Fr     Sa     Su",
-                             "Apr 2027    12 A   13     14    [15]AB  16     17     18",
+                             "Apr 2027    12     13     14    [15]AB  16     17     18",
                              "            19 A   20     21     22 A   23     24     25",
                              "May 2027    26 A   27     28     29 A   30      1 B    2", "",
                              "  A  a.cfg  weekly Mon Thu", "  B  b.cfg  monthly 15 1",
@@ -556,13 +586,13 @@ TEST_F(CheckTest, CalendarOfAWeeklyAndAMonthlyJob) {
 TEST_F(CheckTest, CalendarOfFourWeeksByDefaultAndOfJobsNeverDue) {
   box_.Write("a.cfg", Expand(Job("a", "monthly 31")));
   box_.Write("b.cfg", Expand(Job("b", "weekly mon,fri")));
-  RunResult r = Check({"--date=2027-04-01", "a.cfg", "b.cfg", "--calendar"});
+  RunResult r = Check({"--date=2027-04-01", "--calendar", "a.cfg", "b.cfg"});
   size_t at = r.out.find("calendar");
   ASSERT_NE(at, std::string::npos) << r.out;
   std::string calendar = r.out.substr(at, r.out.rfind("\r\n\r\n") + 4 - at);
   EXPECT_EQ(calendar,
             Lines({"calendar    Mo    Tu    We    Th    Fr    Sa    Su",
-                   "Mar 2027    29    30    31 A [ 1]    2     3     4",
+                   "Mar 2027    29    30    31   [ 1]    2     3     4",
                    "Apr 2027     5     6     7     8     9    10    11",
                    "            12    13    14    15    16    17    18",
                    "            19    20    21    22    23    24    25", "",

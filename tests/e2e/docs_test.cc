@@ -282,9 +282,7 @@ TEST_F(DocsTest, EveryExampleOfTheReadmeRuns) {
       EXPECT_LE(c.exit_code, 1) << b.where << ":\n" << c.out;
       cwd_ = node;
     } else if (b.kind == "synopsis") {
-      // The usage line names the program hatchlet.exe in every build.
       Command c = Shell("hatchlet");
-      ReplaceEvery(c.out, "hatchlet.exe", "hatchlet");
       EXPECT_NE(c.out.find(b.text.substr(0, b.text.size() - 1)), std::string::npos)
           << b.where << ":\n"
           << c.out;

@@ -244,6 +244,10 @@ std::string Sandbox::Expand(const std::string& text) const {
   std::string s = text;
   const Profile& p = CurrentProfile();
   ReplaceEvery(s, "{BANNER}", "Hatchlet [" + p.tag + "] v" HATCHLET_VERSION ".stillwater started:");
+  // The host build names itself as installed; the others keep the name of the DOS program.
+  ReplaceEvery(s, "{USAGE}",
+               std::string("usage: ") + (p.name == "host" ? "hatchlet" : "hatchlet.exe") +
+                   " config1 [config2 [config3 [...]]]");
   ReplaceEvery(s, "{PROC}", processor_call_);
   ReplaceEvery(s, "{DU}", Upper(ProgramPath("")));
   ReplaceEvery(s, "{D}", ProgramPath(""));

@@ -116,8 +116,8 @@ class Sandbox {
 
   // Replaces {D} (sandbox path as the program sees it, trailing separator), {DU} (the same,
   // upper-cased: diagnostics show it so), {P} (the program directory), {S} (separator),
-  // {BANNER}, {PROC}, and today-relative schedule words {TODAY_WD}, {OTHER_WD}, {TODAY_MD},
-  // {OTHER_MD}.
+  // {BANNER}, {USAGE} (the usage line), {PROC}, and today-relative schedule words {TODAY_WD},
+  // {OTHER_WD}, {TODAY_MD}, {OTHER_MD}.
   std::string Expand(const std::string& text) const;
   void SetProcessorCall(const std::string& call) { processor_call_ = call; }
 

@@ -81,7 +81,7 @@ std::string Out(std::vector<std::vector<std::string>> parts) {
 }
 
 const std::string kLeak = "[memory leak = 0]";
-const std::string kUsage = "usage: hatchlet.exe config1 [config2 [config3 [...]]]";
+const std::string kUsage = "{USAGE}";
 
 std::vector<Scenario> ScheduleRows() {
   struct Row {
@@ -238,13 +238,24 @@ std::vector<Scenario> Scenarios() {
        .args = {"-?", "missing.cfg", "a.cfg"},
        .out = Lines({"{BANNER}", kUsage, ""}),
        .exit_code = 254});
-  for (const char* option : {"--help", "-h"}) {
-    add({.name = std::string("host_option_") + (option[1] == '-' ? "long" : "short") + "_help",
-         .args = {option, "a.cfg"},
-         .out = Lines({"{BANNER}", kUsage, ""}),
-         .exit_code = 254,
-         .only = "host"});
-  }
+  // Options come before the configs on the host; an unknown one asks for the usage.
+  add({.name = "host_unknown_option_gives_the_usage",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .args = {"--colour", "a.cfg"},
+       .out = Lines({"{BANNER}", kUsage, ""}),
+       .exit_code = 254,
+       .only = "host"});
+  add({.name = "host_option_end_makes_a_dash_name_a_config",
+       .files = {{"-a.cfg", Job("a", "weekly {OTHER_WD}")}},
+       .args = {"--", "-a.cfg"},
+       .out = Out({{"  parsing config -a.cfg", "  nothing to send today", ""}, {kLeak}}),
+       .only = "host"});
+  add({.name = "host_question_mark_rule_applies_after_the_options",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .args = {"-k", "a?.cfg", "a.cfg"},
+       .out = Lines({"{BANNER}", kUsage, ""}),
+       .exit_code = 254,
+       .only = "host"});
   for (const char* option : {"--version", "-V"}) {
     add({.name = std::string("host_option_") + (option[1] == '-' ? "long" : "short") + "_version",
          .args = {option, "a.cfg"},

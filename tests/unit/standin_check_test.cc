@@ -100,8 +100,8 @@ TEST_F(StandinCheckTest, ProgramsAreFoundAsTheInterpreterFindsThem) {
 }
 
 TEST_F(StandinCheckTest, ScheduleNumbersAreReadAsTheBuildReadsThem) {
-  CalendarDate first{2027, 1, 1};
-  CalendarDate next;
+  DateParts first{2027, 1, 1};
+  DateParts next;
   // 65558 is 22 in 16 bits; 65537 is 1, a Monday.
   bool monthly = NextDueDate(ReadSchedule("monthly 65558"), first, next);
   EXPECT_EQ(monthly, IsDpmi());

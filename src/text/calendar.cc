@@ -1,5 +1,6 @@
-// Dates of the Gregorian calendar: leap years, month lengths, weekdays and ISO date texts.
-#include "check/check.h"
+// Days of the Gregorian calendar: leap years, month lengths, weekdays, day counts and ISO date
+// texts. Only a DateParts' year, month and day are looked at.
+#include "text/text.h"
 
 namespace hatchlet {
 namespace {
@@ -8,13 +9,13 @@ constexpr int32_t kFirstYear = 1980;  // the range of a packed file date
 constexpr int32_t kLastYear = 2107;
 
 // Days since 1 March of year 0, so that a leap day ends its year.
-int32_t DayNumber(const CalendarDate& d) {
+int32_t DayNumber(const DateParts& d) {
   int32_t y = d.month <= 2 ? d.year - 1 : d.year;
   int32_t m = d.month <= 2 ? d.month + 9 : d.month - 3;
   return 365 * y + y / 4 - y / 100 + y / 400 + (m * 306 + 5) / 10 + d.day - 1;
 }
 
-CalendarDate DateOfNumber(int32_t n) {
+DateParts DateOfNumber(int32_t n) {
   auto y = static_cast<int32_t>((10000 * static_cast<int64_t>(n) + 14780) / 3652425);
   int32_t rest = n - (365 * y + y / 4 - y / 100 + y / 400);
   if (rest < 0) {
@@ -22,7 +23,7 @@ CalendarDate DateOfNumber(int32_t n) {
     rest = n - (365 * y + y / 4 - y / 100 + y / 400);
   }
   int32_t m = (100 * rest + 52) / 3060;
-  CalendarDate d;
+  DateParts d;
   d.month = (m + 2) % 12 + 1;
   d.year = y + (m + 2) / 12;
   d.day = rest - (m * 306 + 5) / 10 + 1;
@@ -40,7 +41,7 @@ bool ReadDigits(const ShortStr& text, int from, int count, int32_t& value) {
 
 }  // namespace
 
-bool operator==(const CalendarDate& a, const CalendarDate& b) {
+bool SameDay(const DateParts& a, const DateParts& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
@@ -53,15 +54,19 @@ int32_t DaysInMonth(int32_t year, int32_t month) {
 }
 
 // 1 March of year 0 was a Wednesday.
-int32_t DayOfWeek(const CalendarDate& date) { return (DayNumber(date) + 3) % 7; }
+int32_t DayOfWeek(const DateParts& date) { return (DayNumber(date) + 3) % 7; }
 
-CalendarDate AddDays(const CalendarDate& date, int32_t days) {
+DateParts AddDays(const DateParts& date, int32_t days) {
   return DateOfNumber(DayNumber(date) + days);
 }
 
-bool ReadIsoDate(const ShortStr& text, CalendarDate& date) {
+int32_t DaysBetween(const DateParts& from, const DateParts& to) {
+  return DayNumber(to) - DayNumber(from);
+}
+
+bool ReadIsoDate(const ShortStr& text, DateParts& date) {
   if (text.Length() != 10 || text[5] != '-' || text[8] != '-') return false;
-  CalendarDate d;
+  DateParts d;
   if (!ReadDigits(text, 1, 4, d.year) || !ReadDigits(text, 6, 2, d.month) ||
       !ReadDigits(text, 9, 2, d.day)) {
     return false;
@@ -74,12 +79,8 @@ bool ReadIsoDate(const ShortStr& text, CalendarDate& date) {
   return true;
 }
 
-ShortStr IsoDateText(const CalendarDate& date) {
+ShortStr IsoDateText(const DateParts& date) {
   return IntToText(date.year) + "-" + TwoDigitText(date.month) + "-" + TwoDigitText(date.day);
-}
-
-ShortStr DayText(const CalendarDate& date) {
-  return IsoDateText(date) + " (" + DayShortNames[DayOfWeek(date)] + ")";
 }
 
 }  // namespace hatchlet

@@ -1,23 +1,23 @@
-// The calendar arithmetic of hatchlet-check and the run's schedule rule over dates: leap years,
-// month lengths, weekdays, and the next date a schedule is due.
+// The calendar arithmetic of the toolkit and the run's schedule rule over dates: leap years,
+// month lengths, weekdays, day counts, and the next date a schedule is due.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "check/check.h"
+#include "driver/driver.h"
 #include "test_text.h"
 
 namespace hatchlet {
 namespace {
 
-CalendarDate Date(const std::string& text) {
-  CalendarDate d;
+DateParts Date(const std::string& text) {
+  DateParts d;
   EXPECT_TRUE(ReadIsoDate(Short(text), d)) << text;
   return d;
 }
 
-TEST(CheckDatesTest, LeapYearsAndMonthLengths) {
+TEST(CalendarTest, LeapYearsAndMonthLengths) {
   EXPECT_TRUE(IsLeapYear(2028));
   EXPECT_TRUE(IsLeapYear(2000));
   EXPECT_FALSE(IsLeapYear(2100));
@@ -29,7 +29,7 @@ TEST(CheckDatesTest, LeapYearsAndMonthLengths) {
   EXPECT_EQ(DaysInMonth(2027, 12), 31);
 }
 
-TEST(CheckDatesTest, DaysCountAcrossMonthsYearsAndLeapDays) {
+TEST(CalendarTest, DaysCountAcrossMonthsYearsAndLeapDays) {
   struct Case {
     std::string from;
     int32_t days;
@@ -45,14 +45,14 @@ TEST(CheckDatesTest, DaysCountAcrossMonthsYearsAndLeapDays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from + " + " + std::to_string(c.days));
-    CalendarDate to = AddDays(Date(c.from), c.days);
+    DateParts to = AddDays(Date(c.from), c.days);
     EXPECT_EQ(Str(IsoDateText(to)), c.to);
     EXPECT_EQ(DayShortNames[DayOfWeek(to)], std::string(c.weekday));
   }
 }
 
-TEST(CheckDatesTest, OnlyRealDatesInTheYearsOfFileDatesAreRead) {
-  CalendarDate d;
+TEST(CalendarTest, OnlyRealDatesInTheYearsOfFileDatesAreRead) {
+  DateParts d;
   for (const char* good : {"2028-02-29", "1980-01-01", "2107-12-31", "2027-04-30"}) {
     EXPECT_TRUE(ReadIsoDate(good, d)) << good;
     EXPECT_EQ(Str(IsoDateText(d)), good);
@@ -64,7 +64,7 @@ TEST(CheckDatesTest, OnlyRealDatesInTheYearsOfFileDatesAreRead) {
   }
 }
 
-TEST(CheckDatesTest, NextDueIsTheFirstDueDateAfterTheCheckedOne) {
+TEST(CalendarTest, NextDueIsTheFirstDueDateAfterTheCheckedOne) {
   struct Case {
     const char* when;
     std::string after;
@@ -91,13 +91,13 @@ TEST(CheckDatesTest, NextDueIsTheFirstDueDateAfterTheCheckedOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.when) + " after " + c.after);
-    CalendarDate next;
+    DateParts next;
     bool ever = NextDueDate(ReadSchedule(c.when), Date(c.after), next);
     EXPECT_EQ(ever ? Str(IsoDateText(next)) : "", c.next);
   }
 }
 
-TEST(CheckDatesTest, DueOnTheCheckedDateFollowsTheRunsRule) {
+TEST(CalendarTest, DueOnTheCheckedDateFollowsTheRunsRule) {
   EXPECT_TRUE(DueOn(ReadSchedule("monthly 29"), Date("2028-02-29")));
   EXPECT_TRUE(DueOn(ReadSchedule("weekly thursday"), Date("2026-12-24")));
   EXPECT_FALSE(DueOn(ReadSchedule("weekly thu,fri"), Date("2026-12-24")));

@@ -1,0 +1,114 @@
+// The command a job would run: whole, with the processor it starts, the bytes a macro's value
+// hands the interpreter unquoted (marked by the run's own expansion), and whether the
+// interpreter can read it at all.
+#include "check/check.h"
+#include "platform/platform.h"
+
+namespace hatchlet {
+namespace {
+
+ShortStr ByteName(uint8_t c) {
+  if (c == ' ' || c == '\t') return "a blank";
+  if (c == 10) return "a line feed";
+  return ShortStr("\"") + CharText(c) + "\"";
+}
+
+ShortStr ContextName(QuoteContext context) {
+  switch (context) {
+    case QuoteContext::kSingleQuotes:
+      return "inside '...'";
+    case QuoteContext::kDoubleQuotes:
+      return "inside \"...\"";
+    case QuoteContext::kUnquoted:
+      break;
+  }
+  return "unquoted";
+}
+
+// The bytes of one macro's value that the interpreter would take for more than text, each
+// named once, grouped by where they stand.
+ShortStr UnsafeBytes(const ShortStr& command, const uint8_t* origins, uint8_t row) {
+  static const QuoteContext kContexts[] = {QuoteContext::kUnquoted, QuoteContext::kSingleQuotes,
+                                           QuoteContext::kDoubleQuotes};
+  uint8_t judged[ShortStr::kCapacity];
+  for (int i = 0; i < command.Length(); ++i) judged[i] = origins[i];
+  ShortStr found[3];  // the bytes, by context
+  QuoteContext context = QuoteContext::kUnquoted;
+  for (int at; (at = FirstUnsafeByte(InterpreterQuoting(), command, judged, row, context)) != 0;) {
+    for (int i = 0; i < at; ++i) judged[i] = 0;
+    ShortStr& bytes = found[static_cast<int>(context)];
+    if (FindText(CharText(command[at]), bytes) == 0) bytes.Append(command[at]);
+  }
+  ShortStr text;
+  for (QuoteContext c : kContexts) {
+    const ShortStr& bytes = found[static_cast<int>(c)];
+    if (bytes.Empty()) continue;
+    if (!text.Empty()) text = text + ", and ";
+    for (int i = 1; i <= bytes.Length(); ++i) {
+      if (i > 1) text = text + (i == bytes.Length() ? " and " : ", ");
+      text = text + ByteName(bytes[i]);
+    }
+    text = text + " " + ContextName(c);
+  }
+  return text;
+}
+
+void AddQuotingFindings(const JobValues& values) {
+  ShortStr command;
+  uint8_t origins[ShortStr::kCapacity];
+  int32_t length = 0;
+  if (!ExpandJobMacros(values, command, origins, length)) return;
+  for (int r = 0; r < kMacroRowCount; ++r) {
+    if (kMacroRows[r].macro == nullptr) continue;
+    ShortStr bytes = UnsafeBytes(command, origins, static_cast<uint8_t>(r + 1));
+    if (bytes.Empty()) continue;
+    ShortStr advice = QuotedVariable(kMacroRows[r].variable);
+    advice = advice.Empty() ? ShortStr("keep them out of the value")
+                            : ShortStr("write ") + advice + " instead";
+    AddWarning(ShortStr(kMacroRows[r].macro) + " puts " + bytes + " into the command; " + advice);
+  }
+}
+
+void AddProcessorRow(const ShortStr& command) {
+  ShortStr word;
+  ShortStr path;
+  switch (FindCommandProgram(command, word, path)) {
+    case ProgramSearch::kFound:
+      AddRow("processor", path);
+      break;
+    case ProgramSearch::kBuiltIn:
+      AddRow("processor", word, "the interpreter's own command");
+      break;
+    case ProgramSearch::kNotFound:
+      AddRow("processor", word, "not found");
+      AddWarning(ShortStr("processor not found: ") + word);
+      break;
+    case ProgramSearch::kNotExecutable:
+      AddRow("processor", path, "not executable");
+      AddWarning(ShortStr("processor not executable: ") + path);
+      break;
+    case ProgramSearch::kNotChecked:
+      AddRow("processor", word, "not checked: the interpreter makes it when it runs");
+      break;
+  }
+}
+
+}  // namespace
+
+void AddCommandRows(const JobValues& values, const JobPlan& plan) {
+  if (!plan.command_fits) {
+    AddRow("command", "(too long after macro expansion)");
+    return;
+  }
+  AddRow("command", plan.command);
+  AddProcessorRow(plan.command);
+  AddQuotingFindings(values);
+  ShortStr complaint;
+  if (!CommandSyntaxOk(plan.command, complaint)) {
+    AddError(ShortStr("the interpreter cannot read the command, so a run that sends the job "
+                      "fails: ") +
+             complaint);
+  }
+}
+
+}  // namespace hatchlet

@@ -1,0 +1,309 @@
+// One config's block: the job's values and where each came from, its schedule, its flag file,
+// its command, and what a run would do, all from the run's own reading and plan of it; then the
+// findings.
+#include "check/check.h"
+#include "diag/diag.h"
+
+namespace hatchlet {
+namespace {
+
+class RecordedWarnings : public ReadingWarnings {
+ public:
+  void Warn(const ShortStr& text) override { AddWarning(text); }
+};
+
+ShortStr Name(int position, const CheckedJob* jobs) { return jobs[position - 1].name; }
+
+ShortStr CarriedNote(JobValue v, const CarriedValues& carried, const CheckedJob* jobs) {
+  ShortStr note = ShortStr("carried over from ") + Name(carried.from[v], jobs);
+  if (carried.changed[v]) note = note + (v == kValueRunstring ? ", expanded" : ", completed");
+  return note;
+}
+
+void AddValueRows(const JobReading& reading, const CarriedValues& carried, const CheckedJob* jobs) {
+  for (int i = 0; i < kValueWhen; ++i) {
+    auto v = static_cast<JobValue>(i);
+    const ShortStr& value = reading.values.*JobValueField(v);
+    const ValueOrigin& origin = reading.origins[v];
+    if (!origin.where.Empty()) {
+      AddRow(JobValueName(v), value, origin.where);
+    } else if (value.Empty()) {
+      AddRow(JobValueName(v), "(none)");
+    } else {
+      AddRow(JobValueName(v), value, CarriedNote(v, carried, jobs));
+      AddWarning(ShortStr(JobValueName(v)) + " " + CarriedNote(v, carried, jobs) +
+                 ": this config sets none (a misspelt keyword hides so)");
+    }
+    if (origin.cut_by_comment) {
+      AddWarning(origin.where + ": a \";\" or \"//\" ends the " + JobValueName(v) +
+                 " value there, even inside quotes" +
+                 (v == kValueRunstring ? ": a run starts the command cut there" : ""));
+    }
+  }
+  if (reading.origins[kValueWhen].where.Empty()) {
+    AddRow("when", "(none)", "a config without when is never due");
+    if (!reading.stopped) AddWarning("no when line: the job is never due");
+  } else {
+    AddRow("when", reading.when, reading.origins[kValueWhen].where);
+  }
+  if (!reading.line_feed_at.Empty()) {
+    AddWarning(reading.line_feed_at +
+               ": LF byte inside the line; this build ends lines at CR only");
+  }
+}
+
+ShortStr FlagNote(const JobPlan& plan, const CheckFlagLooker& looker, int slot,
+                  const DateParts& day, const CheckedJob* jobs) {
+  if (looker.MadeBy(slot) != 0 && CountsAsSent(plan.flag.date, day)) {
+    return ShortStr("sent by ") + Name(looker.MadeBy(slot), jobs) + " earlier in this run";
+  }
+  if (plan.flag.date == kMissingFile) return "never sent";
+  if (plan.flag_made_for_lock) {
+    return "dated 1980-01-01 00:00: made for a lock by a run that did not finish; never sent";
+  }
+  ShortStr note = ShortStr("last sent ") + DateTimeOf(plan.flag.date);
+  if (plan.flag_dated_ahead) return note + ", two or more days after the checked day";
+  DateParts d = UnpackFileTime(plan.flag.date);
+  if (CountsAsSent(plan.flag.date, day) && !SameDay(d, day)) {
+    note = note + ", after the checked day: counts as sent";
+  }
+  return note;
+}
+
+ShortStr FlagProblem(EmptyFileVerdict verdict) {
+  switch (verdict) {
+    case EmptyFileVerdict::kCanBeMade:
+      break;
+    case EmptyFileVerdict::kNoDirectory:
+      return "its directory is missing";
+    case EmptyFileVerdict::kDirectoryNotWritable:
+      return "its directory takes no new file from this user";
+    case EmptyFileVerdict::kNotAFile:
+      return "something other than a regular file stands in its place";
+    case EmptyFileVerdict::kFileNotWritable:
+      return "this user may not write it";
+  }
+  return ShortStr();
+}
+
+void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlagLooker& looker,
+                 int position, const ClockMoment& moment, const CheckedJob* jobs) {
+  if (DirectoryPart(reading.values.flagname).Empty()) {
+    AddWarning(ShortStr("flagname names no directory: the flag file goes to the program's ") +
+               "directory, " + (ProgramDirKnown ? ProgramDir : ShortStr("which is not known")));
+  }
+  if (!plan.flag_completed) {
+    AddRow("flag file", plan.flag_name, "too long as a full path");
+    return;
+  }
+  int slot = looker.LastSlot();
+  AddRow("flag file", plan.flag_full_path, FlagNote(plan, looker, slot, moment.local, jobs));
+  int first = looker.FirstConfigOf(slot);
+  if (first != 0 && first != position) {
+    AddWarning(ShortStr("flag file shared with ") + Name(first, jobs) +
+               ": whichever is sent first marks both sent");
+  }
+  if (plan.flag_dated_ahead) {
+    AddWarning(ShortStr("the flag file is dated ") + DateTimeOf(plan.flag.date) +
+               ", two or more days after the checked day (was the clock set back?): it does not "
+               "count, and a run that sends the job dates it anew");
+  }
+  const FlagFacts& facts = looker.LastFacts();
+  if (facts.not_empty) {
+    AddWarning("the flag file holds data: a run only dates it, but is it meant to be the flag?");
+  }
+  if (facts.others_may_read) {
+    AddWarning(
+        "others may read the flag file, and so hold a read lock that a run cannot tell "
+        "from nobody's: a run takes that right away when it dates the file");
+  }
+  if (plan.lock_warning) {
+    AddWarning(
+        "a process that is not a run holds a read lock on the flag file: a run sends the "
+        "job without the lock");
+  }
+  FileIdentity flag;
+  if (FileIdentityOf(plan.flag_name, flag)) {
+    for (int p = 1; p <= position; ++p) {
+      if (jobs[p - 1].filename_known && jobs[p - 1].filename == flag) {
+        AddWarning(ShortStr("the flag file is the file that ") + Name(p, jobs) + " sends");
+        break;
+      }
+    }
+  }
+}
+
+void AddFileFindings(const JobValues& values) {
+  if (FileDate(values.filename) == kMissingFile) {
+    AddWarning(ShortStr("filename ") + values.filename +
+               " does not exist here: the processor decides whether that fails");
+    return;
+  }
+  TextFile file;
+  if (OpenForReading(file, values.filename)) {
+    file.Close();
+  } else {
+    AddWarning(ShortStr("filename ") + values.filename +
+               " cannot be read by this user: the processor decides whether that fails");
+  }
+  ClearIoError();
+}
+
+ShortStr DueText(const JobPlan& plan, const DateParts& day) {
+  ShortStr text = DayText(day) + (plan.due && !plan.caught_up ? ": yes" : ": no");
+  if (plan.caught_up) text = text + "; caught up: " + DayText(plan.missed_day) + " was missed";
+  return text;
+}
+
+ShortStr ActionText(const JobPlan& plan, const CheckOptions& options) {
+  switch (plan.outcome) {
+    case JobOutcome::kNotDue:
+      return ShortStr("skip: not due (\"") + (kNotDueLine + 2) + "\")";
+    case JobOutcome::kSentAlready:
+    case JobOutcome::kHeldElsewhere:
+      return ShortStr("skip: \"") + SubText(plan.text, 3, ShortStr::kCapacity) + "\"";
+    case JobOutcome::kStop:
+      return ShortStr(options.run.keep_going ? "fail: Fatal: " : "stop: Fatal: ") + plan.text;
+    case JobOutcome::kSend:
+      return ShortStr("send: ") + plan.command;
+  }
+  return ShortStr();
+}
+
+// What a list line says a run would do.
+ShortStr NowText(const JobPlan& plan) {
+  switch (plan.outcome) {
+    case JobOutcome::kNotDue:
+      return "skip: not due";
+    case JobOutcome::kSentAlready:
+      return "skip: sent already";
+    case JobOutcome::kHeldElsewhere:
+      return "skip: held by another run";
+    case JobOutcome::kStop:
+      return ShortStr("stop: ") + plan.text;
+    case JobOutcome::kSend:
+      return plan.caught_up ? "send (caught up)" : "send";
+  }
+  return ShortStr();
+}
+
+// The values the next config starts from, and where each came from.
+void CarryOver(const JobReading& reading, const JobPlan& plan, int position,
+               CarriedValues& carried) {
+  for (int i = 0; i < kValueWhen; ++i) {
+    auto v = static_cast<JobValue>(i);
+    ShortStr JobValues::*field = JobValueField(v);
+    if (!reading.origins[v].where.Empty()) {
+      carried.from[v] = position;
+      carried.changed[v] = false;
+    }
+    if (!(plan.after.*field == reading.values.*field)) {
+      carried.from[v] = position;
+      carried.changed[v] = true;
+    }
+  }
+  carried.values = plan.after;
+}
+
+}  // namespace
+
+void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& options,
+                 CarriedValues& carried, CheckFlagLooker& looker, SendDays& days,
+                 CheckedJob* jobs) {
+  int argument = options.first_config + position - 1;
+  CheckedJob& job = jobs[position - 1];
+  job.name = Argument(argument);
+  BeginBlock(job.name);
+  RecordedWarnings warnings;
+  JobReading reading = ReadJob(job.name, ArgumentFits(argument), carried.values, moment, warnings);
+  job.fileecho = reading.values.fileecho;
+  job.filename_known = FileIdentityOf(reading.values.filename, job.filename);
+  AddValueRows(reading, carried, jobs);
+
+  looker.SetPosition(position);
+  looker.LookAsOnAnotherDay(false);
+  JobPlan plan = PlanJob(reading, moment, options.run, looker);
+  int slot = plan.flag_completed ? looker.LastSlot() : -1;
+  // The same job on a day it is due and not sent: what would stop a run that sends it.
+  JobReading due_reading = reading;
+  due_reading.due = true;
+  looker.LookAsOnAnotherDay(true);
+  JobPlan when_due = PlanJob(due_reading, moment, options.run, looker);
+  looker.LookAsOnAnotherDay(false);
+
+  bool scheduled = !reading.origins[kValueWhen].where.Empty() && !reading.stopped;
+  job.when = scheduled ? reading.when : ShortStr();
+  job.days.scheduled = scheduled;
+  job.days.schedule = reading.schedule;
+  job.days.stops_always = plan.outcome == JobOutcome::kStop && plan.step <= JobStep::kValues;
+  job.days.stops_when_due = when_due.outcome == JobOutcome::kStop;
+  job.days.slot = slot;
+  job.days.flag_date = looker.DiskDateOf(slot);
+  job.days.checked_day = plan.outcome;
+  job.last_sent = job.days.flag_date;
+  job.now = NowText(plan);
+  days.Add(job.days);
+
+  if (!reading.stopped) {
+    AddScheduleFindings(reading);
+    DateParts next;
+    AddRow("due", DueText(plan, moment.local));
+    AddRow("next due", scheduled && NextDueDate(reading.schedule, moment.local, next)
+                           ? DayText(next)
+                           : ShortStr("never"));
+    AddRow("next send", days.NextSend(position, next) ? DayText(next) : ShortStr("never"));
+  }
+  bool has_values = !(plan.outcome == JobOutcome::kStop && plan.step <= JobStep::kValues);
+  if (has_values) {
+    AddFlagRows(reading, plan, looker, position, moment, jobs);
+    AddCommandRows(reading.values, plan);
+    AddFileFindings(reading.values);
+  }
+  AddRow("a run would", ActionText(plan, options));
+  if (plan.outcome == JobOutcome::kStop) {
+    AddError(ShortStr("a run stops here: ") + StopReason(reading, plan));
+  } else if (when_due.outcome == JobOutcome::kStop && plan.outcome != JobOutcome::kSend) {
+    AddError(ShortStr("a run that sends this job stops with \"Fatal: ") + when_due.text +
+             "\": " + StopReason(reading, when_due));
+  }
+  if (plan.outcome == JobOutcome::kSend) looker.NoteMade(slot, position);
+  // A config that stops the run leaves the values as they were before it (keep-going).
+  if (plan.outcome != JobOutcome::kStop) CarryOver(reading, plan, position, carried);
+  if (options.list) {
+    DropBlock();
+  } else {
+    PrintBlock();
+  }
+}
+
+ShortStr StopReason(const JobReading& reading, const JobPlan& plan) {
+  switch (plan.step) {
+    case JobStep::kReading:
+      if (reading.name_cut) return "its name is longer than 255 bytes";
+      if (reading.line_cut) return "its line goes on past the 255 bytes a run reads";
+      if (reading.result == ParseCannotOpen) {
+        return "it cannot be opened, or its full path is over 255 bytes";
+      }
+      if (reading.result == ParseCannotRead) return "it cannot be read";
+      return ReadSchedule(reading.when).kind == kScheduleEmpty
+                 ? "a when line without a schedule"
+                 : "a schedule is daily, weekly DAYS or monthly DAYS, unquoted";
+    case JobStep::kValues:
+      // The text names the value first: "fileecho not defined".
+      return ShortStr("no line of this config or an earlier one sets ") +
+             SubText(plan.text, 1, FindText(" ", plan.text) - 1);
+    case JobStep::kFlagName:
+      return "its full path is over 255 bytes";
+    case JobStep::kFlagFile:
+      return FlagProblem(plan.flag.verdict);
+    case JobStep::kCommand:
+      return ShortStr("the command is ") +
+             (plan.command_length < 0 ? ShortStr("over 64 KiB")
+                                      : IntToText(plan.command_length) + " bytes") +
+             " after macro expansion; this build's interpreter takes " +
+             IntToText(MaxCommandLength());
+  }
+  return ShortStr();
+}
+
+}  // namespace hatchlet

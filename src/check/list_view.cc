@@ -1,0 +1,57 @@
+// --list: a line per job, as a list of timers reads: the config, its echo, its schedule, when it
+// was last sent, when a run would send it next, and what a run would do now.
+#include "check/check.h"
+#include "diag/diag.h"
+
+namespace hatchlet {
+namespace {
+
+constexpr int kColumns = 6;
+constexpr int kWidest = 40;  // a longer cell stands on its own and the next column follows it
+
+void Cells(const SendDays& days, const CheckedJob& job, int position, ShortStr (&cells)[kColumns]) {
+  DateParts next;
+  cells[0] = Printable(job.name);
+  cells[1] = Printable(job.fileecho);
+  cells[2] = job.when.Empty() ? ShortStr("(no when)") : Printable(job.when);
+  cells[3] = job.last_sent == kMissingFile ? ShortStr("never") : DateTimeOf(job.last_sent);
+  cells[4] = days.Sends(position, 0)         ? ShortStr("now")
+             : days.NextSend(position, next) ? DayText(next)
+                                             : ShortStr("never");
+  cells[5] = Printable(job.now);
+}
+
+}  // namespace
+
+void PrintJobList(const SendDays& days, const CheckedJob* jobs, int count) {
+  static const char* const kHeads[kColumns] = {"CONFIG",    "ECHO",      "SCHEDULE",
+                                               "LAST SENT", "NEXT SEND", "NOW"};
+  int width[kColumns];
+  for (int c = 0; c < kColumns; ++c) width[c] = ShortStr(kHeads[c]).Length();
+  for (int p = 1; p <= count; ++p) {
+    ShortStr cells[kColumns];
+    Cells(days, jobs[p - 1], p, cells);
+    for (int c = 0; c < kColumns; ++c) {
+      if (cells[c].Length() > width[c] && cells[c].Length() <= kWidest)
+        width[c] = cells[c].Length();
+    }
+  }
+  for (int p = 0; p <= count; ++p) {
+    ShortStr cells[kColumns];
+    if (p == 0) {
+      for (int c = 0; c < kColumns; ++c) cells[c] = kHeads[c];
+    } else {
+      Cells(days, jobs[p - 1], p, cells);
+    }
+    for (int c = 0; c < kColumns; ++c) {
+      ConsoleWrite(cells[c]);
+      if (c == kColumns - 1) break;
+      int pad = width[c] + 2 - cells[c].Length();
+      for (int n = 0; n < (pad < 2 ? 2 : pad); ++n) ConsoleWrite(" ");
+    }
+    EndLine();
+  }
+  EndLine();
+}
+
+}  // namespace hatchlet
