@@ -164,8 +164,14 @@ ShortStr ActionText(const JobPlan& plan, const CheckOptions& options) {
       return ShortStr("skip: \"") + SubText(plan.text, 3, ShortStr::kCapacity) + "\"";
     case JobOutcome::kStop:
       return ShortStr(options.run.keep_going ? "fail: Fatal: " : "stop: Fatal: ") + plan.text;
-    case JobOutcome::kSend:
-      return ShortStr("send: ") + plan.command;
+    case JobOutcome::kSend: {
+      ShortStr text = plan.caught_up ? "send, caught up: " : "send: ";
+      // The command whole, never cut: a long one stands in its own row alone.
+      if (text.Length() + plan.command.Length() > ShortStr::kCapacity) {
+        return plan.caught_up ? "send the command above, caught up" : "send the command above";
+      }
+      return text + plan.command;
+    }
   }
   return ShortStr();
 }

@@ -1,0 +1,198 @@
+// The host run's options, run for real: --keep-going past configs that stop the run, --catch-up
+// of a day missed since the flag's date, and --help. Schedules are written from the real date.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "host_runs.h"
+
+namespace e2e {
+namespace {
+
+// The weekday name and the day of the month `days` days from today.
+struct Day {
+  std::string weekday;
+  int day_of_month;
+};
+Day DaysFromToday(int days) {
+  time_t now = time(nullptr);
+  struct tm t {};
+  localtime_r(&now, &t);
+  t.tm_mday += days;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  time_t then = mktime(&t);
+  localtime_r(&then, &t);
+  static const char* const kNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  return {kNames[t.tm_wday], t.tm_mday};
+}
+
+class RunOptionsTest : public HostRunTest {
+ protected:
+  void SetUp() override {
+    HostRunTest::SetUp();
+    if (IsSkipped()) return;
+    box_.SetProcessorCall(box_.WriteProcessor(0));
+    box_.MakeDir("flags");
+  }
+
+  // A job posting files/NAME.zip with its description, flag flags/NAME.flg; `lines` replace or
+  // add lines by their keyword ("" drops the keyword).
+  void WriteJob(const std::string& name, const std::string& when,
+                const std::vector<std::pair<std::string, std::string>>& lines = {}) {
+    std::vector<std::pair<std::string, std::string>> job = {
+        {"fileecho", "NEWFILES"},
+        {"filename", "{D}files/" + name + ".zip"},
+        {"description", "about-" + name},
+        {"runstring", "{PROC} @FileName@ @Description@"},
+        {"flagname", "{D}flags/" + name + ".flg"},
+        {"when", when}};
+    for (const auto& [keyword, value] : lines) {
+      bool replaced = false;
+      for (auto& l : job) {
+        if (l.first == keyword) {
+          l.second = value;
+          replaced = true;
+        }
+      }
+      if (!replaced) job.push_back({keyword, value});
+    }
+    std::vector<std::string> text;
+    for (const auto& [keyword, value] : job) {
+      if (!value.empty()) text.push_back(keyword + " " + value);
+    }
+    box_.Write(name + ".cfg", box_.Expand(Lines(text)));
+  }
+
+  std::string Sent(const std::string& name) {
+    return box_.Expand("{D}files/" + name + ".zip about-" + name + "\n");
+  }
+};
+
+TEST_F(RunOptionsTest, KeepGoingSendsTheLaterJobsAndEndsWith255) {
+  WriteJob("good", "daily");
+  // Sets a description, then stops at a wrong schedule: the next config must not see it.
+  WriteJob("broken", "sometimes", {{"description", "broken-description"}});
+  WriteJob("carried", "daily", {{"description", ""}});
+  WriteJob("failing", "daily", {{"runstring", "sh -c 'exit 3' @FileName@"}});
+  WriteJob("noflagdir", "daily", {{"flagname", "{D}nodir/x.flg"}});
+  WriteJob("last", "daily");
+  box_.Write("flags/failing.flg", "");
+  box_.SetAgeDays("flags/failing.flg", 3);
+
+  RunResult r = box_.Run(
+      {"-k", "good.cfg", "broken.cfg", "carried.cfg", "failing.cfg", "noflagdir.cfg", "last.cfg"});
+  EXPECT_EQ(r.exit_code, 255) << r.out;
+  EXPECT_NE(r.out.find(box_.Expand("Fatal: {DU}BROKEN.CFG(6): wrong value of keyword \"When\"\r\n"
+                                   "\r\n  parsing config carried.cfg\r\n")),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Fatal: fileecho processor returned non-zero exitcode\r\n\r\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(box_.Expand("Fatal: Unable to create file {D}nodir/x.flg\r\n\r\n")),
+            std::string::npos);
+  EXPECT_NE(r.out.find("[memory leak = 0]"), std::string::npos) << r.out;
+  // The carried description is the good job's, as it was before the broken config.
+  EXPECT_EQ(box_.ProcessorLog(),
+            Sent("good") + box_.Expand("{D}files/carried.zip about-good\n") + Sent("last"));
+  EXPECT_TRUE(box_.DatedToday("flags/good.flg"));
+  EXPECT_TRUE(box_.DatedToday("flags/carried.flg"));
+  EXPECT_TRUE(box_.DatedToday("flags/last.flg"));
+  EXPECT_FALSE(box_.DatedToday("flags/failing.flg"));  // its old date stays
+  EXPECT_TRUE(box_.Exists("flags/failing.flg"));
+  EXPECT_FALSE(box_.Exists("nodir"));
+}
+
+// Without -k the first stop ends the run, as it always has.
+TEST_F(RunOptionsTest, WithoutKeepGoingTheFirstStopEndsTheRun) {
+  WriteJob("failing", "daily", {{"runstring", "sh -c 'exit 3' @FileName@"}});
+  WriteJob("last", "daily");
+  RunResult r = box_.Run({"failing.cfg", "last.cfg"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out.find("last.cfg"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("[memory leak"), std::string::npos) << r.out;
+  EXPECT_FALSE(box_.Exists("proc.log"));
+}
+
+// A signal stops a keep-going run all the same.
+TEST_F(RunOptionsTest, KeepGoingStillStopsForASignal) {
+  box_.Write("slow.sh", "touch " + box_.HostPath("started") + "\nsleep 5\nexit 3\n");
+  WriteJob("slow", "daily", {{"runstring", "sh " + box_.HostPath("slow.sh") + " @FileName@"}});
+  WriteJob("last", "daily");
+  Running run = box_.Start({.args = {"-k", "slow.cfg", "last.cfg"}});
+  AwaitFile("started");
+  kill(run.pid, SIGTERM);
+  RunResult r = Sandbox::Wait(run);
+  EXPECT_EQ(r.exit_code, 255) << r.out;
+  EXPECT_NE(r.out.find("Fatal: the run was stopped by a signal"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("last.cfg"), std::string::npos) << r.out;
+  EXPECT_FALSE(box_.Exists("flags/last.flg"));
+}
+
+TEST_F(RunOptionsTest, CatchUpSendsAMissedWeeklyAndMonthlyDayOnce) {
+  Day yesterday = DaysFromToday(-1);
+  WriteJob("weekly", "weekly " + yesterday.weekday);
+  WriteJob("monthly", "monthly " + std::to_string(yesterday.day_of_month));
+  for (const char* flag : {"flags/weekly.flg", "flags/monthly.flg"}) {
+    box_.Write(flag, "");
+    box_.SetAgeDays(flag, 3);
+  }
+  RunResult r = box_.Run({"--catch-up", "weekly.cfg", "monthly.cfg"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Count(r.out, "done!\r\n"), 2) << r.out;
+  EXPECT_EQ(box_.ProcessorLog(), Sent("weekly") + Sent("monthly"));
+  EXPECT_TRUE(box_.DatedToday("flags/weekly.flg"));
+
+  // Made up once: the next run finds nothing missed since today's send.
+  r = box_.Run({"--catch-up", "weekly.cfg", "monthly.cfg"});
+  EXPECT_EQ(Count(r.out, "  nothing to send today\r\n"), 2) << r.out;
+  // A day later, as if today's send were yesterday's, the schedule holds again.
+  box_.SetAgeDays("flags/weekly.flg", 1);
+  box_.SetAgeDays("flags/monthly.flg", 1);
+  r = box_.Run({"--catch-up", "weekly.cfg", "monthly.cfg"});
+  EXPECT_EQ(Count(r.out, "  nothing to send today\r\n"), 2) << r.out;
+  EXPECT_EQ(box_.ProcessorLog(), Sent("weekly") + Sent("monthly"));
+}
+
+TEST_F(RunOptionsTest, CatchUpLeavesJobsNeverSentAndMissedDaysWithoutIt) {
+  Day yesterday = DaysFromToday(-1);
+  WriteJob("never", "weekly " + yesterday.weekday);  // no flag file: never sent
+  WriteJob("plain", "weekly " + yesterday.weekday);
+  box_.Write("flags/plain.flg", "");
+  box_.SetAgeDays("flags/plain.flg", 3);
+  RunResult r = box_.Run({"--catch-up", "never.cfg"});
+  EXPECT_EQ(r.out.find("sending"), std::string::npos) << r.out;
+  r = box_.Run({"plain.cfg"});  // without --catch-up a missed day stays missed
+  EXPECT_EQ(r.out.find("sending"), std::string::npos) << r.out;
+  EXPECT_FALSE(box_.Exists("proc.log"));
+  EXPECT_FALSE(box_.Exists("flags/never.flg"));
+}
+
+// A daily job has nothing to make up: it is sent once today as it would be anyway.
+TEST_F(RunOptionsTest, CatchUpOfADailyJobIsTheDailySend) {
+  WriteJob("daily", "daily");
+  box_.Write("flags/daily.flg", "");
+  box_.SetAgeDays("flags/daily.flg", 5);
+  EXPECT_EQ(Count(box_.Run({"--catch-up", "daily.cfg"}).out, "done!\r\n"), 1);
+  EXPECT_NE(box_.Run({"--catch-up", "daily.cfg"}).out.find("had been already sent today"),
+            std::string::npos);
+  EXPECT_EQ(box_.ProcessorLog(), Sent("daily"));
+}
+
+TEST_F(RunOptionsTest, HelpNamesEveryOptionAndTheManualPages) {
+  RunResult r = box_.Run({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind(box_.Expand("{BANNER}\r\n{USAGE}\r\n"), 0), 0u) << r.out;
+  for (const char* text : {"-k, --keep-going", "--catch-up", "-h, --help", "-V, --version",
+                           "hatchlet(1)", "hatchlet-check(1)"}) {
+    EXPECT_NE(r.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(box_.Run({"-h", "a.cfg"}).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace e2e
