@@ -36,6 +36,10 @@ trap 'for prefix in "${wine_prefixes[@]}"; do stop_wine "$prefix"; done' EXIT
 
 bash tools/install-build-deps.sh
 
+# The check's plans are held against runs put on a date by libfaketime.
+dpkg -s libfaketime >/dev/null 2>&1 || apt_install libfaketime ||
+  skipped+=("the check against runs on other dates (libfaketime cannot be installed)")
+
 # The manual page test lints with both; without them it has less or nothing to check.
 have groff || apt_install groff-base || skipped+=("manual page lint with groff (cannot be installed)")
 have mandoc || apt_install mandoc || skipped+=("manual page lint with mandoc (cannot be installed)")

@@ -170,8 +170,8 @@ struct CarriedValues {
 void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& options,
                  CarriedValues& carried, CheckFlagLooker& looker, SendDays& days, CheckedJob* jobs);
 
-// The rows of the command: the command whole, the processor and how it starts, the macros'
-// quoting and the shell's reading of it.
+// The rows of the command: the command whole, the processor and how it starts, and the macros'
+// quoting.
 void AddCommandRows(const JobValues& values, const JobPlan& plan);
 // The schedule's findings about its day words.
 void AddScheduleFindings(const JobReading& reading);

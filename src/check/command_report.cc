@@ -1,6 +1,5 @@
 // The command a job would run: whole, with the processor it starts, the bytes a macro's value
-// hands the interpreter unquoted (marked by the run's own expansion), and whether the
-// interpreter can read it at all.
+// hands the interpreter unquoted (marked by the run's own expansion).
 #include "check/check.h"
 #include "platform/platform.h"
 
@@ -103,12 +102,6 @@ void AddCommandRows(const JobValues& values, const JobPlan& plan) {
   AddRow("command", plan.command);
   AddProcessorRow(plan.command);
   AddQuotingFindings(values);
-  ShortStr complaint;
-  if (!CommandSyntaxOk(plan.command, complaint)) {
-    AddError(ShortStr("the interpreter cannot read the command, so a run that sends the job "
-                      "fails: ") +
-             complaint);
-  }
 }
 
 }  // namespace hatchlet

@@ -87,7 +87,8 @@ ShortStr FlagProblem(EmptyFileVerdict verdict) {
 }
 
 void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlagLooker& looker,
-                 int position, const ClockMoment& moment, const CheckedJob* jobs) {
+                 const FlagFacts& facts, int position, const ClockMoment& moment,
+                 const CheckedJob* jobs) {
   if (DirectoryPart(reading.values.flagname).Empty()) {
     AddWarning(ShortStr("flagname names no directory: the flag file goes to the program's ") +
                "directory, " + (ProgramDirKnown ? ProgramDir : ShortStr("which is not known")));
@@ -108,7 +109,6 @@ void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlag
                ", two or more days after the checked day (was the clock set back?): it does not "
                "count, and a run that sends the job dates it anew");
   }
-  const FlagFacts& facts = looker.LastFacts();
   if (facts.not_empty) {
     AddWarning("the flag file holds data: a run only dates it, but is it meant to be the flag?");
   }
@@ -147,6 +147,20 @@ void AddFileFindings(const JobValues& values) {
                " cannot be read by this user: the processor decides whether that fails");
   }
   ClearIoError();
+}
+
+ShortStr DueText(const JobPlan& plan, const DateParts& day);
+
+void AddDueRows(const JobReading& reading, const JobPlan& plan, const ClockMoment& moment,
+                const SendDays& days, int position) {
+  AddScheduleFindings(reading);
+  bool scheduled = !reading.origins[kValueWhen].where.Empty();
+  DateParts next;
+  AddRow("due", DueText(plan, moment.local));
+  AddRow("next due", scheduled && NextDueDate(reading.schedule, moment.local, next)
+                         ? DayText(next)
+                         : ShortStr("never"));
+  AddRow("next send", days.NextSend(position, next) ? DayText(next) : ShortStr("never"));
 }
 
 ShortStr DueText(const JobPlan& plan, const DateParts& day) {
@@ -230,6 +244,7 @@ void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& op
   looker.LookAsOnAnotherDay(false);
   JobPlan plan = PlanJob(reading, moment, options.run, looker);
   int slot = plan.flag_completed ? looker.LastSlot() : -1;
+  FlagFacts facts = looker.LastFacts();
   // The same job on a day it is due and not sent: what would stop a run that sends it.
   JobReading due_reading = reading;
   due_reading.due = true;
@@ -237,44 +252,48 @@ void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& op
   JobPlan when_due = PlanJob(due_reading, moment, options.run, looker);
   looker.LookAsOnAnotherDay(false);
 
+  bool has_values = !(plan.outcome == JobOutcome::kStop && plan.step <= JobStep::kValues);
+  // A command the interpreter cannot read fails the processor of a run that sends it.
+  ShortStr complaint;
+  bool readable = !has_values || !plan.command_fits || CommandSyntaxOk(plan.command, complaint);
+  bool fails = plan.outcome == JobOutcome::kSend && !readable;
+
   bool scheduled = !reading.origins[kValueWhen].where.Empty() && !reading.stopped;
   job.when = scheduled ? reading.when : ShortStr();
   job.days.scheduled = scheduled;
   job.days.schedule = reading.schedule;
   job.days.stops_always = plan.outcome == JobOutcome::kStop && plan.step <= JobStep::kValues;
-  job.days.stops_when_due = when_due.outcome == JobOutcome::kStop;
+  job.days.stops_when_due = when_due.outcome == JobOutcome::kStop || !readable;
   job.days.slot = slot;
   job.days.flag_date = looker.DiskDateOf(slot);
-  job.days.checked_day = plan.outcome;
+  job.days.checked_day = fails ? JobOutcome::kStop : plan.outcome;
   job.last_sent = job.days.flag_date;
-  job.now = NowText(plan);
+  job.now = fails ? ShortStr("send, and fail") : NowText(plan);
   days.Add(job.days);
 
-  if (!reading.stopped) {
-    AddScheduleFindings(reading);
-    DateParts next;
-    AddRow("due", DueText(plan, moment.local));
-    AddRow("next due", scheduled && NextDueDate(reading.schedule, moment.local, next)
-                           ? DayText(next)
-                           : ShortStr("never"));
-    AddRow("next send", days.NextSend(position, next) ? DayText(next) : ShortStr("never"));
-  }
-  bool has_values = !(plan.outcome == JobOutcome::kStop && plan.step <= JobStep::kValues);
+  if (!reading.stopped) AddDueRows(reading, plan, moment, days, position);
   if (has_values) {
-    AddFlagRows(reading, plan, looker, position, moment, jobs);
+    AddFlagRows(reading, plan, looker, facts, position, moment, jobs);
     AddCommandRows(reading.values, plan);
     AddFileFindings(reading.values);
   }
   AddRow("a run would", ActionText(plan, options));
+  ShortStr unreadable = ShortStr("\"Fatal: ") + kProcessorFailed +
+                        "\": the interpreter cannot read the command: " + complaint;
   if (plan.outcome == JobOutcome::kStop) {
     AddError(ShortStr("a run stops here: ") + StopReason(reading, plan));
+  } else if (fails) {
+    AddError(ShortStr("a run stops here with ") + unreadable);
   } else if (when_due.outcome == JobOutcome::kStop && plan.outcome != JobOutcome::kSend) {
     AddError(ShortStr("a run that sends this job stops with \"Fatal: ") + when_due.text +
              "\": " + StopReason(reading, when_due));
+  } else if (!readable) {
+    AddError(ShortStr("a run that sends this job stops with ") + unreadable);
   }
-  if (plan.outcome == JobOutcome::kSend) looker.NoteMade(slot, position);
+
+  if (plan.outcome == JobOutcome::kSend && !fails) looker.NoteMade(slot, position);
   // A config that stops the run leaves the values as they were before it (keep-going).
-  if (plan.outcome != JobOutcome::kStop) CarryOver(reading, plan, position, carried);
+  if (job.days.checked_day != JobOutcome::kStop) CarryOver(reading, plan, position, carried);
   if (options.list) {
     DropBlock();
   } else {

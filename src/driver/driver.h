@@ -198,6 +198,8 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
                 FlagLooker& looker);
 // The console line of a job that is not due.
 inline constexpr char kNotDueLine[] = "  nothing to send today";
+// The fatal text of a processor that failed.
+inline constexpr char kProcessorFailed[] = "fileecho processor returned non-zero exitcode";
 
 // The job rules the plan is made by, as functions of their inputs alone.
 // Puts a flag name without a directory into the program's directory, and gives its full path;

@@ -65,7 +65,7 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
   }
   if (ChildExitCode() != 0) {
     ReleaseHeldFlag();
-    return Stop("fileecho processor returned non-zero exitcode", options);
+    return Stop(kProcessorFailed, options);
   }
   DateFlag(plan, moment);
   return true;
