@@ -50,6 +50,19 @@ for page in hatchlet hatchlet-check; do
     fail "the packaged $page(1) is not the built one"
 done
 
+# The changelog: NEWS in Debian's form, its newest entry this version, compressed without a
+# time stamp so that the package is the same whenever it is built.
+changelog=$work/root/usr/share/doc/hatchlet/changelog.gz
+gzip -dc "$changelog" >"$work/changelog" || fail "the changelog is not gzip data"
+head -n 1 "$work/changelog" | grep -q "^hatchlet ($version) [a-z]*; urgency=[a-z]*\$" ||
+  { head -n 3 "$work/changelog"; fail "the changelog does not begin with version $version"; }
+if command -v dpkg-parsechangelog >/dev/null 2>&1; then
+  dpkg-parsechangelog -l "$work/changelog" --all >"$work/parsed" 2>&1 ||
+    { cat "$work/parsed"; fail "the changelog does not parse"; }
+fi
+[ "$(od -An -tx1 -j4 -N4 "$changelog" | tr -d ' ')" = 00000000 ] ||
+  fail "the changelog's gzip header carries a time stamp"
+
 # The installed program, run with no argument, shows its banner and usage.
 status=0
 "$work/root/usr/bin/hatchlet" >"$work/stdout" 2>"$work/stderr" || status=$?
