@@ -244,7 +244,6 @@ class DocsTest : public testing::Test {
     std::istringstream in(b.text);
     for (std::string line; std::getline(in, line);) {
       line = line.substr(0, line.find(" #"));
-      if (line.rfind("sudo ", 0) == 0) line = line.substr(5);
       while (!line.empty() && line.back() == ' ') line.pop_back();
       if (line.empty()) continue;
       EXPECT_NE(scripts.find(line), std::string::npos)
