@@ -142,6 +142,25 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/debian-postrm.in ${PROJECT_BINARY_DIR
                @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The changelog that an upgrading sysop reads is NEWS, in Debian's form and compressed as Debian
+# wants it. The package is its own upstream (its version has no Debian revision), so its one
+# changelog is changelog.gz, not changelog.Debian.gz beside an upstream one.
+if(NOT HATCHLET_GZIP)
+  message(FATAL_ERROR "gzip not found: the Debian package needs it for its changelog")
+endif()
+set(changelog ${PROJECT_BINARY_DIR}/debian/changelog)
+add_custom_command(
+  OUTPUT ${changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS -DOUT=${changelog}
+          -DPACKAGE=${CPACK_PACKAGE_NAME} -DVERSION=${PROJECT_VERSION}
+          "-DMAINTAINER=${HATCHLET_MAINTAINER}" -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
+  COMMAND ${HATCHLET_GZIP} -9 -n -f ${changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
+  COMMENT "Writing the Debian changelog from NEWS"
+  VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${changelog}.gz)
+install(FILES ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)

@@ -90,10 +90,9 @@ fi
 echo "== the example jobs, as README runs them"
 ./examples/run-examples.sh
 
-echo "== the Debian package (preset deb), installed, run and purged"
+echo "== the Debian package (workflow preset deb), installed, run and purged"
 rm -f build/deb/hatchlet_*.deb
-cmake --preset deb && cmake --build --preset deb
-(cd build/deb && cpack -G DEB)
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs cmake --workflow --preset deb
 status=0
 sh tests/package/check_deb.sh "$version" || status=$?
 if [ "$status" = 77 ]; then

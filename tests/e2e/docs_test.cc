@@ -1,9 +1,11 @@
 // Every example in README.md and hatchlet(1), run as a sysop would run it: job configs are written
 // and checked (and must be the shipped examples where they name one), console transcripts are
-// run and compared, crontab and Task Scheduler lines are run, and the build and install commands
-// are the ones the project's own scripts run. The paths of a real node (/var/spool/fido,
-// /usr/bin, ~) stand for directories of a sandbox.
+// run and compared, crontab lines are run as cron runs them and Task Scheduler lines under wine,
+// and the build and install commands are the ones the project's own scripts run. The paths of a
+// real node (/var/spool/fido, /var/log/fido, /usr/bin, ~) stand for directories of a sandbox.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,64 @@ void ReplaceEvery(std::string& s, const std::string& from, const std::string& to
   }
 }
 
+// The text as a regular expression that matches it literally.
+std::string RegexQuoted(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// A manual page's text as its reader sees it, for the escapes its examples use.
+std::string Unroffed(std::string line) {
+  ReplaceEvery(line, "\\e", "\\");
+  ReplaceEvery(line, "\\-", "-");
+  ReplaceEvery(line, "\\(dq", "\"");
+  ReplaceEvery(line, "\\(aq", "'");
+  ReplaceEvery(line, "@PROJECT_VERSION@", HATCHLET_VERSION);
+  return line;
+}
+
+// A crontab line as cron reads it: five time fields, then the command up to the first "%" that
+// no backslash escapes, "\%" standing for "%"; what follows that "%" is the command's standard
+// input, where each further unescaped "%" ends a line.
+struct CronEntry {
+  std::string command;
+  std::string input;
+};
+
+CronEntry ParseCrontabLine(const std::string& line) {
+  std::istringstream fields(line);
+  std::string skip;
+  for (int i = 0; i < 5; ++i) fields >> skip;
+  std::string rest;
+  std::getline(fields, rest);
+  rest.erase(0, rest.find_first_not_of(" \t"));
+  CronEntry entry;
+  std::string* out = &entry.command;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == '%') {
+      *out += '%';
+      ++i;
+    } else if (rest[i] != '%') {
+      *out += rest[i];
+    } else if (out == &entry.command) {
+      out = &entry.input;
+    } else {
+      *out += '\n';
+    }
+  }
+  return entry;
+}
+
+// The job lines of a crontab: neither comments nor empty.
+std::vector<std::string> CrontabLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
 std::vector<Block> MarkdownBlocks(const std::string& name) {
   std::vector<Block> blocks;
   std::istringstream in(ReadFile(kSource + "/" + name));
@@ -98,11 +158,7 @@ std::vector<Block> ManBlocks(const std::string& name) {
     } else if (line == ".EE") {
       open = false;
     } else if (open) {
-      ReplaceEvery(line, "\\e", "\\");
-      ReplaceEvery(line, "\\-", "-");
-      ReplaceEvery(line, "\\(dq", "\"");
-      ReplaceEvery(line, "@PROJECT_VERSION@", HATCHLET_VERSION);
-      blocks.back().text += line + "\n";
+      blocks.back().text += Unroffed(line) + "\n";
     }
   }
   return blocks;
@@ -120,7 +176,8 @@ class DocsTest : public testing::Test {
   void SetUp() override {
     if (CurrentProfile().name != "host") GTEST_SKIP() << "the documents describe the host build";
     // The sandbox's bin/ holds the program already; hatchlet-check goes beside it.
-    for (const char* dir : {"home", "log", "share"}) box_.MakeDir(dir);
+    // Nothing else: the log directory of the crontab lines, say, is made only as the text says.
+    for (const char* dir : {"home", "share"}) box_.MakeDir(dir);
     fs::copy_file(HATCHLET_CHECK_EXE, box_.HostPath("bin/hatchlet-check"));
     CopyExamples("share/examples");
     // The node of the scheduling examples: the example jobs as its jobs/.
@@ -218,23 +275,92 @@ class DocsTest : public testing::Test {
     return std::regex_search(configs, std::regex("(^|\n)include +" + file + "\n"));
   }
 
-  // The command of a crontab line, run as cron would run it, in the sandbox's node.
-  void RunCrontab(const Block& b, const std::string& log) {
-    std::string line = b.text;
-    ReplaceEvery(line, "\\\n", " ");
-    std::istringstream fields(line);
-    std::string skip;
-    for (int i = 0; i < 5; ++i) fields >> skip;
-    std::string command;
-    std::getline(fields, command);
-    std::error_code ec;
-    fs::remove(box_.HostPath(log), ec);
-    Command c = Shell(Mapped(command));
-    EXPECT_EQ(c.exit_code, 0) << b.where << ":\n" << c.out;
-    EXPECT_NE(box_.Read(log).find("[memory leak = 0]"), std::string::npos) << b.where;
+  // A command run as cron runs it: "/bin/sh -c" in the home directory with cron's small
+  // environment and the entry's input; what it writes to standard output and error is what cron
+  // mails.
+  Command Cron(const CronEntry& entry) {
+    box_.Write("cron-input", entry.input);
+    const std::string input = box_.HostPath("cron-input");
+    const std::string home = box_.HostPath("home");
+    const passwd* user = getpwuid(getuid());
+    const std::string env[] = {"HOME=" + home,
+                               "LOGNAME=" + (user ? user->pw_name : std::to_string(getuid())),
+                               "SHELL=/bin/sh", "PATH=/usr/bin:/bin"};
+    const char* envp[] = {env[0].c_str(), env[1].c_str(), env[2].c_str(), env[3].c_str(), nullptr};
+    const char* argv[] = {"sh", "-c", entry.command.c_str(), nullptr};
+    int out[2];
+    if (pipe(out) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+      int in = open(input.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0 ||
+          chdir(home.c_str()) != 0) {
+        _exit(126);
+      }
+      close(in);
+      close(out[0]);
+      close(out[1]);
+      execve("/bin/sh", const_cast<char**>(argv), const_cast<char**>(envp));
+      _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+      close(out[0]);
+      return {};
+    }
+    Command c;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) c.out.append(buf, n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    c.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return c;
   }
 
-  // Every command line of the block, without sudo and comments, is one the scripts run.
+  // A crontab line, run as cron would run it in the sandbox's node, with the log that `log`
+  // names. A directory it writes into must be one that the document (`doc`) says to make, since
+  // the package makes none for logs; it is made only then. A run that succeeds mails nothing; a
+  // run that stops at a config error leaves the line with hatchlet's exit code and mails a word.
+  void RunCrontab(const std::string& line, const std::string& where, const std::string& doc,
+                  const std::string& log) {
+    SCOPED_TRACE(where + ": " + line);
+    CronEntry entry = ParseCrontabLine(line);
+    const std::regex redirection(R"(>>?\s*(/[^\s;&|)]+))");
+    for (std::sregex_iterator it(entry.command.begin(), entry.command.end(), redirection), end;
+         it != end; ++it) {
+      std::string dir = fs::path((*it)[1].str()).parent_path().string();
+      if (dir == "/dev") continue;
+      std::string sandboxed = Mapped(dir);
+      ASSERT_EQ(sandboxed.rfind(box_.HostPath(""), 0), 0u)
+          << "writes into " << dir << ", which is no directory of a node this test knows";
+      std::error_code ec;
+      fs::remove_all(sandboxed, ec);
+      bool said = std::regex_search(
+          doc, std::regex("(mkdir|install -d)[^\n]* " + RegexQuoted(dir) + "/?(?![\\w.-])"));
+      EXPECT_TRUE(said) << "writes into " << dir
+                        << ", which the package does not make and the text does not say to make";
+      if (said) fs::create_directories(sandboxed);
+    }
+    entry.command = Mapped(entry.command);
+
+    Command c = Cron(entry);
+    EXPECT_EQ(c.exit_code, 0) << c.out;
+    EXPECT_EQ(c.out, "") << "cron would mail this after every run";
+    EXPECT_NE(box_.Read(log).find("[memory leak = 0]"), std::string::npos) << box_.Read(log);
+
+    const std::string job = "fido/jobs/nodelist.cfg";
+    const std::string config = box_.Read(job);
+    box_.Write(job, config + "when sometimes\r\n");
+    c = Cron(entry);
+    box_.Write(job, config);
+    EXPECT_EQ(c.exit_code, 255) << "hatchlet's exit code is lost:\n" << c.out;
+    EXPECT_NE(c.out, "") << "cron would mail nothing about a failed run";
+    EXPECT_NE(box_.Read(log).find("Fatal: "), std::string::npos) << box_.Read(log);
+  }
+
+  // Every command line of the block, without its comment, is one the scripts run: none of them
+  // assumes sudo.
   void CheckCiCommands(const Block& b) {
     std::string scripts;
     for (const char* s : {".ci/run", "tools/test-all.sh", "examples/run-examples.sh",
@@ -244,7 +370,6 @@ class DocsTest : public testing::Test {
     std::istringstream in(b.text);
     for (std::string line; std::getline(in, line);) {
       line = line.substr(0, line.find(" #"));
-      if (line.rfind("sudo ", 0) == 0) line = line.substr(5);
       while (!line.empty() && line.back() == ' ') line.pop_back();
       if (line.empty()) continue;
       EXPECT_NE(scripts.find(line), std::string::npos)
@@ -273,7 +398,14 @@ TEST_F(DocsTest, EveryExampleOfTheReadmeRuns) {
       ASSERT_FALSE(b.file.empty()) << b.where << ": a config block names its file";
       RunConfig(b, configs);
     } else if (b.kind == "crontab") {
-      RunCrontab(b, "log/hatchlet.log");
+      const std::vector<std::string> shipped =
+          CrontabLines(ReadFile(kSource + "/examples/crontab"));
+      for (const std::string& line : CrontabLines(b.text)) {
+        EXPECT_NE(std::find(shipped.begin(), shipped.end(), line), shipped.end())
+            << b.where << ": not a line of examples/crontab:\n"
+            << line;
+        RunCrontab(line, b.where, ReadFile(kSource + "/README.md"), "log/hatchlet.log");
+      }
     } else if (b.kind == "sh") {
       // A command of the node, run in it.
       std::string node = cwd_;
@@ -291,6 +423,15 @@ TEST_F(DocsTest, EveryExampleOfTheReadmeRuns) {
     } else {
       ADD_FAILURE() << b.where << ": a block of unknown kind \"" << b.kind << "\"";
     }
+  }
+}
+
+TEST_F(DocsTest, ShippedCrontabRunsAsCronRunsIt) {
+  const std::string crontab = ReadFile(kSource + "/examples/crontab");
+  const std::vector<std::string> lines = CrontabLines(crontab);
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    RunCrontab(line, "examples/crontab", crontab, "log/hatchlet.log");
   }
 }
 
@@ -396,7 +537,11 @@ TEST_F(DocsTest, EveryExampleOfTheManualPageRuns) {
       EXPECT_NE(c.out.find("List of \"new\" files"), std::string::npos) << b.where << ":\n"
                                                                         << c.out;
     } else if (t.rfind("*/15 ", 0) == 0) {
-      RunCrontab(b, "log/hatchlet.log");
+      // Written on one line: the page breaks it where a blank is.
+      std::string line = t.substr(0, t.size() - 1);
+      ReplaceEvery(line, "\\\n    ", " ");
+      RunCrontab(line, b.where, Unroffed(ReadFile(kSource + "/docs/hatchlet.1.in")),
+                 "log/hatchlet.log");
     } else if (t.rfind("schtasks ", 0) == 0) {
       // Run by TaskSchedulerLineRunsUnderWine.
     } else if (t.rfind("Hatchlet [LNX]", 0) == 0) {
@@ -412,8 +557,7 @@ TEST_F(DocsTest, EveryExampleOfTheManualPageRuns) {
                  Lines({"fileecho E", "filename f", "description d", "runstring kill -SEGV $PPID",
                         "flagname c.flg", "when daily"}));
       Command c = Shell("hatchlet crash.cfg");
-      std::string pattern = t;
-      pattern = std::regex_replace(pattern, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+      std::string pattern = RegexQuoted(t);
       ReplaceEvery(pattern, "NNN", "216");
       ReplaceEvery(pattern, "ADDRESS", "[0-9A-F]{8}");
       ReplaceEvery(pattern, "ERRORCOPY", ".*_error!_\\.zq\\$");

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Checks the Debian package that `cpack -G DEB` made in build/deb (the preset "deb"): its control
-# data and contents; what it installs, run from a staging root (the examples as README copies
-# them); and, as root on a machine without the package, installed for real as README says: a job
-# with a bare flag name gets its flag in /var/lib/hatchlet, the systemd unit verifies, and
-# purging leaves nothing.
+# Checks the Debian package that `cmake --workflow --preset deb` made in build/deb: its control
+# data, contents and changelog; what it installs, run from a staging root (the examples as README
+# copies them); and, as root on a machine without the package, installed for real as README says:
+# a job with a bare flag name gets its flag in /var/lib/hatchlet, another user's bare flag name
+# stops the run while a flag name with a directory of that user's works, the systemd unit
+# verifies, and purging leaves nothing.
 # Usage: check_deb.sh VERSION (from the top of the source tree)
 set -eu
 version=$1
@@ -36,19 +37,36 @@ sed -n '/^ Description: ./,$p' "$work/info" | sed -n 2p | grep -q '^  [^ ]' ||
 dpkg-deb --contents "$deb" >"$work/contents"
 for path in ./usr/bin/hatchlet ./usr/bin/hatchlet-check ./usr/share/man/man1/hatchlet.1.gz \
             ./usr/share/man/man1/hatchlet-check.1.gz ./usr/share/doc/hatchlet/copyright \
-            ./usr/share/doc/hatchlet/examples/daily.cfg ./var/lib/hatchlet/; do
+            ./usr/share/doc/hatchlet/changelog.gz ./usr/share/doc/hatchlet/examples/daily.cfg \
+            ./var/lib/hatchlet/; do
   grep -q " $path\$" "$work/contents" || { cat "$work/contents"; fail "$path is not in the package"; }
 done
 for program in hatchlet hatchlet-check; do
   grep -q "^-rwxr-xr-x root/root .* \./usr/bin/$program\$" "$work/contents" ||
     fail "usr/bin/$program is not an executable owned by root"
 done
+# README tells other users that bare flag names go where only root may write.
+grep -q "^drwxr-xr-x root/root .* \./var/lib/hatchlet/\$" "$work/contents" ||
+  fail "var/lib/hatchlet is not a directory of root's that others may read"
 
 dpkg-deb -x "$deb" "$work/root"
 for page in hatchlet hatchlet-check; do
   gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | cmp -s - "$build/$page.1" ||
     fail "the packaged $page(1) is not the built one"
 done
+
+# The changelog: NEWS in Debian's form, its newest entry this version, compressed without a
+# time stamp so that the package is the same whenever it is built.
+changelog=$work/root/usr/share/doc/hatchlet/changelog.gz
+gzip -dc "$changelog" >"$work/changelog" || fail "the changelog is not gzip data"
+head -n 1 "$work/changelog" | grep -q "^hatchlet ($version) [a-z]*; urgency=[a-z]*\$" ||
+  { head -n 3 "$work/changelog"; fail "the changelog does not begin with version $version"; }
+if command -v dpkg-parsechangelog >/dev/null 2>&1; then
+  dpkg-parsechangelog -l "$work/changelog" --all >"$work/parsed" 2>&1 ||
+    { cat "$work/parsed"; fail "the changelog does not parse"; }
+fi
+[ "$(od -An -tx1 -j4 -N4 "$changelog" | tr -d ' ')" = 00000000 ] ||
+  fail "the changelog's gzip header carries a time stamp"
 
 # The installed program, run with no argument, shows its banner and usage.
 status=0
@@ -85,6 +103,25 @@ printf 'fileecho E\r\nfilename %s\r\ndescription d\r\nrunstring true\r\nflagname
 grep -q "  creating flag $state/bare.flg" "$work/run" || { cat "$work/run"; fail "no flag in $state"; }
 [ -f "$state/bare.flg" ] || fail "$state/bare.flg was not made"
 [ ! -e /usr/bin/bare.flg ] || fail "a run wrote into /usr/bin"
+# Another user, as README says: a bare flag name stops the run before anything is sent; a flag
+# name with a directory of that user's works.
+chmod 0755 "$work"
+mkdir "$work/user"
+chown nobody "$work/user"
+run_as_nobody() {  # FLAGNAME
+  printf 'fileecho E\r\nfilename %s\r\ndescription d\r\nrunstring touch %s\r\nflagname %s\r\nwhen daily\r\n' \
+    "$work/job.zip" "$work/user/sent" "$1" >"$work/user.cfg"
+  (cd "$work/user" && runuser -u nobody -- /usr/bin/hatchlet "$work/user.cfg") >"$work/run"
+}
+status=0
+run_as_nobody user.flg || status=$?
+grep -q "^Fatal: Unable to create file $state/user.flg" "$work/run" && [ "$status" -eq 255 ] ||
+  { cat "$work/run"; fail "exit code $status for a bare flag name of another user, expected 255"; }
+[ ! -e "$work/user/sent" ] || fail "a bare flag name of another user did not stop the job"
+run_as_nobody "$work/user/user.flg" ||
+  { cat "$work/run"; fail "another user's job with a flag in its own directory failed"; }
+[ -e "$work/user/sent" ] && [ -f "$work/user/user.flg" ] ||
+  { cat "$work/run"; fail "another user's job with a flag in its own directory was not sent"; }
 if command -v systemd-analyze >/dev/null 2>&1; then
   sed 's/^User=.*/User=root/; s#^WorkingDirectory=.*#WorkingDirectory=/#' \
     /usr/share/doc/hatchlet/examples/hatchlet.service >"$work/hatchlet.service"
