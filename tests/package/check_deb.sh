@@ -71,7 +71,7 @@ fi
 # The installed program, run with no argument, shows its banner and usage.
 status=0
 "$work/root/usr/bin/hatchlet" >"$work/stdout" 2>"$work/stderr" || status=$?
-printf 'Hatchlet [LNX] v%s.stillwater started:\r\nusage: hatchlet.exe config1 [config2 [config3 [...]]]\r\n\r\n' \
+printf 'Hatchlet [LNX] v%s.stillwater started:\r\nusage: hatchlet config1 [config2 [config3 [...]]]\r\n\r\n' \
   "$version" >"$work/expected"
 cmp -s "$work/stdout" "$work/expected" || { od -c "$work/stdout"; fail "wrong output from the installed program"; }
 [ ! -s "$work/stderr" ] || { cat "$work/stderr"; fail "the installed program wrote to standard error"; }
