@@ -41,6 +41,12 @@ FlagFacts LookAtFlagFile(const ShortStr& name) {
   FlagFacts facts;
   facts.verdict = JudgeEmptyFile(name);
   facts.exists = FileDate(name) != kMissingFile;
+  TextFile file;
+  if (facts.exists && OpenForReading(file, name)) {
+    facts.not_empty = !file.AtEnd();
+    file.Close();
+  }
+  ClearIoError();
   return facts;
 }
 

@@ -3,6 +3,7 @@
 // report must hold, its exit code, and in every row the promise that nothing was run, created,
 // changed or locked. Then the report's layout byte for byte, the calendar, and a run of hatchlet
 // that a check under way does not hold up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -461,6 +462,148 @@ std::vector<CheckCase> Cases() {
                .args = {"--help"},
                .exit_code = 0,
                .shows = {"usage: hatchlet-check [--date YYYY-MM-DD]"}});
+  c.push_back({.name = "most_weeks_of_a_calendar",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {due_monday, "--calendar=260", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"\ncalendar Mo Tu We Th Fr Sa Su\n", "\nA a.cfg daily\n"}});
+  c.push_back({.name = "one_week_too_many_for_a_calendar",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {due_monday, "--calendar=261", "a.cfg"},
+               .exit_code = 2,
+               .shows = {"hatchlet-check: not a number of weeks (1 to 260) - 261\n"}});
+  // A number after --calendar is a config, as the run would take it.
+  c.push_back({.name = "number_after_calendar_is_a_config",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {due_monday, "--calendar", "12", "a.cfg"},
+               .exit_code = 2,
+               .shows = {"\n12\n", "a run would stop: Fatal: config was NOT parsed successfully\n"}});
+  // The run's options, before the configs.
+  c.push_back({.name = "option_after_a_config_is_a_config",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {due_monday, "a.cfg", "--list"},
+               .exit_code = 2,
+               .shows = {"\n--list\n", "a run would send:"}});
+  c.push_back({.name = "options_end_at_a_double_dash",
+               .files = {{"-a.cfg", Job("a", "daily")}},
+               .args = {due_monday, "--", "-a.cfg"},
+               .exit_code = 0,
+               .shows = {"\n-a.cfg\n", "a run would send:"}});
+  // --- What the run's rules say that a reading alone does not -----------------------------------
+  c.push_back({.name = "question_mark_in_the_first_config_asks_for_the_usage",
+               .files = {{"a?.cfg", Job("a", "daily")}},
+               .args = {due_monday, "a?.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would show the usage and stop (exit code 254): usage: hatchlet "
+                         "config1 [config2 [config3 [...]]]\n",
+                         "error a \"?\" in the first config's name asks a run for its usage text: "
+                         "it sends nothing\n"}});
+  c.push_back({.name = "comment_that_cuts_a_runstring",
+               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
+                                           "runstring {PROC} @FileName@;@FileEcho@")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning {DU}A.CFG(4): a \";\" or \"//\" ends the runstring value there, "
+                         "even inside quotes: a run starts the command cut there\n",
+                         "a run would send: {PROC} {D}files/a.zip\n"}});
+  c.push_back({.name = "semicolon_inside_a_quoted_description",
+               .files = {{"a.cfg", JobWith("a", "daily", "description",
+                                           "description \"Files; and notes\"")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning {DU}A.CFG(3): a \";\" or \"//\" ends the description value "
+                         "there, even inside quotes\n"}});
+  c.push_back({.name = "comment_after_a_blank_is_a_comment",
+               .files = {{"a.cfg", JobWith("a", "daily", "fileecho",
+                                           "fileecho NEWFILES  ; the echo // of the node")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 0,
+               .shows = {"no findings\n"}});
+  c.push_back({.name = "command_the_shell_cannot_read_fails_the_send",
+               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
+                                           "runstring {PROC} \"@FileName@")},
+                         {"b.cfg", JobWith("b", "daily", "flagname", "flagname {D}a.flg")}},
+               .args = {due_monday, "a.cfg", "b.cfg"},
+               .exit_code = 2,
+               .shows = {"error a run stops here with \"Fatal: fileecho processor returned "
+                         "non-zero exitcode\": the interpreter cannot read the command: ",
+                         "a run stops at a.cfg and does not handle the 1 config after it\n",
+                         // The failed send made no flag: b, which shares it, is sent.
+                         "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
+  c.push_back({.name = "filename_that_does_not_exist",
+               .files = {{"a.cfg", JobWith("a", "daily", "filename", "filename {D}files/x.zip")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning filename {D}files/x.zip does not exist here: the processor "
+                         "decides whether that fails\n"}});
+  // --- Flag files the run treats as they are ----------------------------------------------------
+  c.push_back({.name = "flag_made_for_a_lock_is_never_sent",
+               .files = {{"a.cfg", Job("a", "weekly Fri")}, {"a.flg", ""}},
+               .setup =
+                   [](Sandbox& box) {
+                     struct tm t {};
+                     t.tm_year = 80;
+                     t.tm_mday = 1;
+                     t.tm_isdst = -1;
+                     struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+                     utimensat(AT_FDCWD, box.HostPath("a.flg").c_str(), times, 0);
+                   },
+               .args = {due_monday, "--catch-up", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"flag file {D}a.flg dated 1980-01-01 00:00: made for a lock by a run that "
+                         "did not finish; never sent\n",
+                         "a run would skip: not due"}});
+  c.push_back({.name = "flag_dated_two_days_ahead_does_not_count",
+               .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
+               .aged = {{"a.flg", -2}},
+               .args = {"a.cfg"},
+               .exit_code = 1,
+               .shows = {"two or more days after the checked day\n", "a run would send:",
+                         "(was the clock set back?): it does not count, and a run that sends the "
+                         "job dates it anew\n"}});
+  c.push_back({.name = "flag_that_holds_data",
+               .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", "notes\n"}},
+               .aged = {{"a.flg", 3}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning the flag file holds data"}});
+  c.push_back({.name = "flag_that_is_the_jobs_own_file",
+               .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}files/a.zip")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning the flag file is the file that a.cfg sends\n"}});
+  // "next due" follows the schedule; "next send" the flag it shares with a daily job.
+  c.push_back({.name = "job_sharing_a_daily_jobs_flag_is_never_sent",
+               .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}same.flg")},
+                         {"b.cfg", JobWith("b", "weekly Fri", "flagname", "flagname {D}same.flg")}},
+               .args = {due_monday, "a.cfg", "b.cfg"},
+               .exit_code = 1,
+               .shows = {"next due 2027-01-08 (Fri)\nnext send never\n"}});
+  c.push_back({.name = "catch_up_sends_a_missed_day",
+               .files = {{"a.cfg", Job("a", "weekly Fri")}, {"a.flg", ""}},
+               .setup =
+                   [](Sandbox& box) {
+                     struct tm t {};
+                     t.tm_year = 2026 - 1900;
+                     t.tm_mon = 11;
+                     t.tm_mday = 30;
+                     t.tm_hour = 12;
+                     t.tm_isdst = -1;
+                     struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+                     utimensat(AT_FDCWD, box.HostPath("a.flg").c_str(), times, 0);
+                   },
+               .args = {due_monday, "--catch-up", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"would do with --catch-up\n",
+                         "due 2027-01-04 (Mon): no; caught up: 2027-01-01 (Fri) was missed\n",
+                         "a run would send, caught up: {PROC} {D}files/a.zip NEWFILES\n"}});
+  // Control bytes and DEL are shown, never written raw to the terminal.
+  c.push_back({.name = "control_bytes_and_del_are_shown_escaped",
+               .files = {{"a.cfg", JobWith("a", "daily", "description",
+                                           "description tab\x01x\x7fy")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 0,
+               .shows = {"description tab^Ax^?y "}});
   return c;
 }
 
@@ -597,6 +740,58 @@ TEST_F(CheckTest, CalendarOfFourWeeksByDefaultAndOfJobsNeverDue) {
                    "            12    13    14    15    16    17    18",
                    "            19    20    21    22    23    24    25", "",
                    "  A  a.cfg  monthly 31", "  B  b.cfg  weekly mon,fri: never due", ""}));
+}
+
+// --list: a line per job, in columns as wide as their widest cell.
+TEST_F(CheckTest, ListOfTheJobs) {
+  box_.Write("files/a.zip", "zip");
+  box_.Write("files/b.zip", "zip");
+  box_.Write("a.cfg", Expand(Job("a", "daily")));
+  box_.Write("b.cfg", Expand(Job("b", "weekly Fri")));
+  box_.Write("b.flg", "");
+  struct tm t {};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 31;
+  t.tm_hour = 9;
+  t.tm_min = 30;
+  t.tm_isdst = -1;
+  struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, box_.HostPath("b.flg").c_str(), times, 0), 0);
+  RunResult r = Check({"--date=2027-01-04", "--list", "a.cfg", "b.cfg"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  auto row = [](std::vector<std::string> cells) {
+    const size_t widths[] = {6, 8, 10, 16, 16};
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      line += cells[i];
+      if (i + 1 < cells.size()) line += std::string(widths[i] + 2 - cells[i].size(), ' ');
+    }
+    return line;
+  };
+  EXPECT_EQ(r.out, Lines({"hatchlet-check [LNX] v" HATCHLET_VERSION
+                          ": what a run on 2027-01-04 (Mon) would do",
+                          "",
+                          row({"CONFIG", "ECHO", "SCHEDULE", "LAST SENT", "NEXT SEND", "NOW"}),
+                          row({"a.cfg", "NEWFILES", "daily", "never", "now", "send"}),
+                          row({"b.cfg", "NEWFILES", "weekly Fri", "2026-12-31 09:30",
+                               "2027-01-08 (Fri)", "skip: not due"}),
+                          "", "no findings"}));
+}
+
+// Keys for 62 configs, then one shared by all after them.
+TEST_F(CheckTest, CalendarKeysOfManyConfigs) {
+  std::vector<std::string> args = {"--date=2027-01-04", "--calendar=1"};
+  for (int i = 1; i <= 63; ++i) {
+    std::string name = "c" + std::to_string(i);
+    box_.Write(name + ".cfg", Expand(Job(name, "daily")));
+    args.push_back(name + ".cfg");
+  }
+  RunResult r = Check(args);
+  EXPECT_NE(r.out.find("[ 4]ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+ "),
+            std::string::npos)
+      << r.out.substr(r.out.find("calendar"));
+  EXPECT_NE(r.out.find("\r\n  9  c62.cfg  daily\r\n  +  c63.cfg  daily\r\n"), std::string::npos);
 }
 
 // A check takes no lock: a run of hatchlet while a check of the same job is under way sends
