@@ -1,5 +1,6 @@
 // --list: a line per job, as a list of timers reads: the config, its echo, its schedule, when it
-// was last sent, when a run would send it next, and what a run would do now.
+// was last sent, the first day after the checked one on which a run would send it, and what a
+// run would do on the checked day.
 #include "check/check.h"
 #include "diag/diag.h"
 
@@ -15,9 +16,7 @@ void Cells(const SendDays& days, const CheckedJob& job, int position, ShortStr (
   cells[1] = Printable(job.fileecho);
   cells[2] = job.when.Empty() ? ShortStr("(no when)") : Printable(job.when);
   cells[3] = job.last_sent == kMissingFile ? ShortStr("never") : DateTimeOf(job.last_sent);
-  cells[4] = days.Sends(position, 0)         ? ShortStr("now")
-             : days.NextSend(position, next) ? DayText(next)
-                                             : ShortStr("never");
+  cells[4] = days.NextSend(position, next) ? DayText(next) : ShortStr("never");
   cells[5] = Printable(job.now);
 }
 

@@ -773,7 +773,7 @@ TEST_F(CheckTest, ListOfTheJobs) {
                           ": what a run on 2027-01-04 (Mon) would do",
                           "",
                           row({"CONFIG", "ECHO", "SCHEDULE", "LAST SENT", "NEXT SEND", "NOW"}),
-                          row({"a.cfg", "NEWFILES", "daily", "never", "now", "send"}),
+                          row({"a.cfg", "NEWFILES", "daily", "never", "2027-01-05 (Tue)", "send"}),
                           row({"b.cfg", "NEWFILES", "weekly Fri", "2026-12-31 09:30",
                                "2027-01-08 (Fri)", "skip: not due"}),
                           "", "no findings"}));

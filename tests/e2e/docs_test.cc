@@ -501,6 +501,46 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
   EXPECT_EQ(Count(sent, "files/digest.zip"), digest_due ? 1 : 0) << sent;
 }
 
+// hatchlet-check(1): its configs written into the node, and each "$ command" run there, its
+// output compared with the page's with the node's path as the page names it and runs of blanks
+// taken as one (the columns follow the paths' lengths).
+TEST_F(DocsTest, EveryExampleOfTheCheckManualPageRuns) {
+  std::vector<Block> blocks = ManBlocks("docs/hatchlet-check.1.in");
+  ASSERT_FALSE(blocks.empty());
+  cwd_ = box_.HostPath("fido");
+  const std::regex names_itself("^; ?(\\S+\\.cfg)");
+  auto squeezed = [](std::string text) {
+    std::string out;
+    for (char c : WithoutCr(text)) {
+      if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+      out += c;
+    }
+    return out;
+  };
+  int commands = 0;
+  std::smatch m;
+  for (const Block& b : blocks) {
+    SCOPED_TRACE(b.where);
+    if (std::regex_search(b.text, m, names_itself)) {
+      box_.Write("fido/" + m[1].str(), b.text);
+    } else if (b.text.rfind("$ ", 0) == 0) {
+      size_t end = b.text.find('\n');
+      Command c = Shell(Mapped(b.text.substr(2, end - 2)));
+      std::string node = box_.HostPath("fido");
+      std::string upper = node;
+      for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+      ReplaceEvery(c.out, node, "/var/spool/fido");
+      ReplaceEvery(c.out, upper, "/VAR/SPOOL/FIDO");
+      EXPECT_EQ(squeezed(c.out), squeezed(b.text.substr(end + 1))) << b.where;
+      EXPECT_LE(c.exit_code, 1) << b.where;
+      ++commands;
+    } else {
+      ADD_FAILURE() << b.where << ": an example that is neither a config nor a command";
+    }
+  }
+  EXPECT_GE(commands, 2);
+}
+
 TEST_F(DocsTest, EveryExampleOfTheManualPageRuns) {
   std::vector<Block> blocks = ManBlocks("docs/hatchlet.1.in");
   ASSERT_FALSE(blocks.empty());
@@ -544,6 +584,13 @@ TEST_F(DocsTest, EveryExampleOfTheManualPageRuns) {
                  "log/hatchlet.log");
     } else if (t.rfind("schtasks ", 0) == 0) {
       // Run by TaskSchedulerLineRunsUnderWine.
+    } else if (t.rfind("$ ", 0) == 0) {
+      // A session in a fresh copy of the examples.
+      std::string copy = "fresh-" + b.where.substr(b.where.rfind(':') + 1);
+      CopyExamples(copy);
+      cwd_ = box_.HostPath(copy);
+      RunConsole(b);
+      cwd_ = box_.HostPath("node");
     } else if (t.rfind("Hatchlet [LNX]", 0) == 0) {
       // What the daily example prints the first time, in a fresh copy of the examples.
       CopyExamples("fresh");
