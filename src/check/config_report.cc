@@ -7,9 +7,10 @@
 namespace hatchlet {
 namespace {
 
-class RecordedWarnings : public ReadingWarnings {
+class RecordedNotes : public ReadingNotes {
  public:
   void Warn(const ShortStr& text) override { AddWarning(text); }
+  bool WantsOrigins() const override { return true; }
 };
 
 ShortStr Name(int position, const CheckedJob* jobs) { return jobs[position - 1].name; }
@@ -25,7 +26,7 @@ void AddValueRows(const JobReading& reading, const CarriedValues& carried, const
     auto v = static_cast<JobValue>(i);
     const ShortStr& value = reading.values.*JobValueField(v);
     const ValueOrigin& origin = reading.origins[v];
-    if (!origin.where.Empty()) {
+    if (origin.set) {
       AddRow(JobValueName(v), value, origin.where);
     } else if (value.Empty()) {
       AddRow(JobValueName(v), "(none)");
@@ -40,7 +41,7 @@ void AddValueRows(const JobReading& reading, const CarriedValues& carried, const
                  (v == kValueRunstring ? ": a run starts the command cut there" : ""));
     }
   }
-  if (reading.origins[kValueWhen].where.Empty()) {
+  if (!reading.origins[kValueWhen].set) {
     AddRow("when", "(none)", "a config without when is never due");
     if (!reading.stopped) AddWarning("no when line: the job is never due");
   } else {
@@ -154,7 +155,7 @@ ShortStr DueText(const JobPlan& plan, const DateParts& day);
 void AddDueRows(const JobReading& reading, const JobPlan& plan, const ClockMoment& moment,
                 const SendDays& days, int position) {
   AddScheduleFindings(reading);
-  bool scheduled = !reading.origins[kValueWhen].where.Empty();
+  bool scheduled = reading.origins[kValueWhen].set;
   DateParts next;
   AddRow("due", DueText(plan, moment.local));
   AddRow("next due", scheduled && NextDueDate(reading.schedule, moment.local, next)
@@ -213,7 +214,7 @@ void CarryOver(const JobReading& reading, const JobPlan& plan, int position,
   for (int i = 0; i < kValueWhen; ++i) {
     auto v = static_cast<JobValue>(i);
     ShortStr JobValues::*field = JobValueField(v);
-    if (!reading.origins[v].where.Empty()) {
+    if (reading.origins[v].set) {
       carried.from[v] = position;
       carried.changed[v] = false;
     }
@@ -234,8 +235,8 @@ void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& op
   CheckedJob& job = jobs[position - 1];
   job.name = Argument(argument);
   BeginBlock(job.name);
-  RecordedWarnings warnings;
-  JobReading reading = ReadJob(job.name, ArgumentFits(argument), carried.values, moment, warnings);
+  RecordedNotes notes;
+  JobReading reading = ReadJob(job.name, ArgumentFits(argument), carried.values, moment, notes);
   job.fileecho = reading.values.fileecho;
   job.filename_known = FileIdentityOf(reading.values.filename, job.filename);
   AddValueRows(reading, carried, jobs);
@@ -258,7 +259,7 @@ void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& op
   bool readable = !has_values || !plan.command_fits || CommandSyntaxOk(plan.command, complaint);
   bool fails = plan.outcome == JobOutcome::kSend && !readable;
 
-  bool scheduled = !reading.origins[kValueWhen].where.Empty() && !reading.stopped;
+  bool scheduled = reading.origins[kValueWhen].set && !reading.stopped;
   job.when = scheduled ? reading.when : ShortStr();
   job.days.scheduled = scheduled;
   job.days.schedule = reading.schedule;

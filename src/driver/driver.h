@@ -90,7 +90,8 @@ bool NextDueDate(const Schedule& schedule, const DateParts& after, DateParts& ne
 
 // Where a value of the job came from.
 struct ValueOrigin {
-  ShortStr where;  // FILE(LINE) of the line in this config that set it; empty: carried over
+  bool set = false;             // a line of this config set it; else it was carried over
+  ShortStr where;               // FILE(LINE) of that line, when the notes want origins
   bool cut_by_comment = false;  // that line's comment more likely cut the value than followed it
 };
 
@@ -111,18 +112,20 @@ struct JobReading {
                           // CR only
 };
 
-// Where the reader's warnings go: the run prints them as they come; the check records them.
-class ReadingWarnings {
+// Where the reader's warnings go: the run prints them as they come; the check records them,
+// and asks where each value came from, which a run has no use for.
+class ReadingNotes {
  public:
-  virtual ~ReadingWarnings() = default;
+  virtual ~ReadingNotes() = default;
   // The located text, without "Warning: ".
   virtual void Warn(const ShortStr& text) = 0;
+  virtual bool WantsOrigins() const { return false; }
 };
 
 // Reads the config `name` (false `name_fits`: the argument was longer than 255 bytes) with the
 // job's values starting from `carried`, judging its schedule on the moment's day.
 JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carried,
-                   const ClockMoment& moment, ReadingWarnings& warnings);
+                   const ClockMoment& moment, ReadingNotes& notes);
 
 // --- The plan of one job --------------------------------------------------------------------
 

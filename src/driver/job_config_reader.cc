@@ -9,12 +9,12 @@ namespace {
 // its own.
 class JobConfigReader : public ConfigReader {
  public:
-  JobConfigReader(JobReading& reading, const ClockMoment& moment, ReadingWarnings& warnings)
-      : reading_(reading), moment_(moment), warnings_(warnings) {}
+  JobConfigReader(JobReading& reading, const ClockMoment& moment, ReadingNotes& notes)
+      : reading_(reading), moment_(moment), notes_(notes) {}
 
   bool HandleKeyword(const ShortStr& keyword, const ShortStr& value) override;
   void UnknownKeyword(const ShortStr& keyword, const ShortStr& value) override;
-  void ReportWarning(const ShortStr& text) override { warnings_.Warn(LocatedText(text)); }
+  void ReportWarning(const ShortStr& text) override { notes_.Warn(LocatedText(text)); }
   void ReportFatal(const ShortStr& text) override;
   void ParseWhen(const ShortStr& value);
 
@@ -24,13 +24,16 @@ class JobConfigReader : public ConfigReader {
 
   JobReading& reading_;
   const ClockMoment& moment_;
-  ReadingWarnings& warnings_;
+  ReadingNotes& notes_;
 };
 
 bool JobConfigReader::HandleKeyword(const ShortStr& keyword, const ShortStr& value) {
   JobValue known = JobValueOfKeyword(keyword);
   if (known == kJobValueCount) return false;
-  reading_.origins[known] = {FileName() + "(" + IntToText(LineNo()) + ")", CommentCut()};
+  ValueOrigin& origin = reading_.origins[known];
+  origin.set = true;
+  origin.cut_by_comment = CommentCut();
+  if (notes_.WantsOrigins()) origin.where = FileName() + "(" + IntToText(LineNo()) + ")";
   if (known == kValueWhen) reading_.when = value;
   // A value cut at the line's 255 bytes is some other value: never used.
   if (LineCut()) {
@@ -71,7 +74,7 @@ void JobConfigReader::ParseWhen(const ShortStr& value) {
 }  // namespace
 
 JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carried,
-                   const ClockMoment& moment, ReadingWarnings& warnings) {
+                   const ClockMoment& moment, ReadingNotes& notes) {
   JobReading reading;
   reading.values = carried;
   // A name cut at 255 bytes would name some other file.
@@ -81,7 +84,7 @@ JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carrie
     reading.stop = "config was NOT parsed successfully";
     return reading;
   }
-  auto* reader = new JobConfigReader(reading, moment, warnings);
+  auto* reader = new JobConfigReader(reading, moment, notes);
   ParseResult r = reader->Parse(name);
   reading.result = r;
   reading.line_feed_at = reader->FirstLineFeedAt();

@@ -5,17 +5,20 @@
 namespace hatchlet {
 namespace {
 
-JobPlan& Stop(JobPlan& plan, JobStep step, const ShortStr& text) {
+void Stop(JobPlan& plan, JobStep step, const ShortStr& text) {
   plan.outcome = JobOutcome::kStop;
   plan.step = step;
   plan.text = text;
-  return plan;
 }
 
-JobPlan& Skip(JobPlan& plan, JobOutcome outcome, const JobValues& values, const char* why) {
+void Skip(JobPlan& plan, JobOutcome outcome, const JobValues& values, const char* why) {
   plan.outcome = outcome;
   plan.text = ShortStr("  ") + NamePart(values.filename) + why;
-  return plan;
+}
+
+void Expand(const JobValues& values, JobPlan& plan) {
+  plan.command_fits = ExpandJobMacros(values, plan.command, nullptr, plan.command_length);
+  plan.processor = ProcessorValuesOf(values);
 }
 
 // Whether the schedule names a day missed since the flag's date, for a catch-up run.
@@ -32,17 +35,24 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
   const JobValues& values = reading.values;
   plan.after = values;
   plan.due = reading.due;
-  if (reading.stopped) return Stop(plan, JobStep::kReading, reading.stop);
-  if (const char* missing = FirstMissingValue(values)) {
-    return Stop(plan, JobStep::kValues, ShortStr(missing) + " not defined");
+  if (reading.stopped) {
+    Stop(plan, JobStep::kReading, reading.stop);
+    return plan;
   }
-  plan.command_fits = ExpandJobMacros(values, plan.command, nullptr, plan.command_length);
-  plan.processor = ProcessorValuesOf(values);
-
+  if (const char* missing = FirstMissingValue(values)) {
+    Stop(plan, JobStep::kValues, ShortStr(missing) + " not defined");
+    return plan;
+  }
+  // A run spends nothing more on a job that is not due; the check shows all of it.
+  bool thorough = looker.LooksAtJobsNotDue();
+  if (!plan.due && !options.catch_up && !thorough) {
+    plan.outcome = JobOutcome::kNotDue;
+    return plan;
+  }
+  if (thorough) Expand(values, plan);
   plan.flag_name = values.flagname;
   plan.flag_completed = CompleteFlagName(plan.flag_name, plan.flag_full_path);
-  bool looks = plan.due || options.catch_up || looker.LooksAtJobsNotDue();
-  if (plan.flag_completed && looks) {
+  if (plan.flag_completed) {
     plan.flag = looker.Look(plan.flag_name, plan.flag_full_path);
     plan.flag_dated_ahead = DatedAhead(plan.flag.date, moment.local);
     plan.flag_made_for_lock = MadeForLock(plan.flag.date);
@@ -57,22 +67,30 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
   }
 
   // From here on the run has completed the flag name into the record.
-  if (!plan.flag_completed) return Stop(plan, JobStep::kFlagName, "flagname is too long");
+  if (!plan.flag_completed) {
+    Stop(plan, JobStep::kFlagName, "flagname is too long");
+    return plan;
+  }
   plan.after.flagname = plan.flag_name;
   if (CountsAsSent(plan.flag.date, moment.local)) {
-    return Skip(plan, JobOutcome::kSentAlready, values, " had been already sent today");
+    Skip(plan, JobOutcome::kSentAlready, values, " had been already sent today");
+    return plan;
   }
   if (plan.flag.judged) {
     if (plan.flag.verdict != EmptyFileVerdict::kCanBeMade) {
-      return Stop(plan, JobStep::kFlagFile, ShortStr("Unable to create file ") + plan.flag_name);
+      Stop(plan, JobStep::kFlagFile, ShortStr("Unable to create file ") + plan.flag_name);
+      return plan;
     }
     if (plan.flag.held_by_run) {
-      return Skip(plan, JobOutcome::kHeldElsewhere, values, " is being sent by another run");
+      Skip(plan, JobOutcome::kHeldElsewhere, values, " is being sent by another run");
+      return plan;
     }
     plan.lock_warning = plan.flag.held_by_reader;
   }
+  if (!thorough) Expand(values, plan);
   if (!plan.command_fits) {
-    return Stop(plan, JobStep::kCommand, "runstring is too long after macro expansion");
+    Stop(plan, JobStep::kCommand, "runstring is too long after macro expansion");
+    return plan;
   }
   plan.outcome = JobOutcome::kSend;
   plan.after.runstring = plan.command;

@@ -18,9 +18,14 @@ const JobValueRow kJobValues[kJobValueCount] = {
 }  // namespace
 
 JobValue JobValueOfKeyword(const ShortStr& keyword) {
+  // Made once: every keyword line of every config asks.
+  static const ShortStr kNames[kJobValueCount] = {
+      kJobValues[0].name, kJobValues[1].name, kJobValues[2].name,
+      kJobValues[3].name, kJobValues[4].name, kJobValues[5].name,
+  };
   ShortStr k = LowerText(keyword);
   for (int v = 0; v < kJobValueCount; ++v) {
-    if (k == kJobValues[v].name) return static_cast<JobValue>(v);
+    if (k == kNames[v]) return static_cast<JobValue>(v);
   }
   return kJobValueCount;
 }

@@ -21,7 +21,7 @@ const char* const kHelpLines[] = {
 };
 
 // The reader's warnings, printed as they come.
-class PrintedWarnings : public ReadingWarnings {
+class PrintedWarnings : public ReadingNotes {
  public:
   void Warn(const ShortStr& text) override { Warning(text); }
 };

@@ -41,7 +41,7 @@ JobReading Reading(const std::string& when) {
   JobReading r;
   r.values = {"NEWFILES", "files\\a.zip", "Daily", "post @FileName@ @FileEcho@", kFlag};
   r.when = Short(when);
-  r.origins[kValueWhen].where = "A.CFG(6)";
+  r.origins[kValueWhen] = {true, "A.CFG(6)"};
   r.schedule = ReadSchedule(r.when);
   r.due = ScheduleNames(r.schedule, 6, 3);
   return r;
