@@ -8,6 +8,7 @@
 #include "platform/posix/processor_launch.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -23,9 +24,10 @@ namespace hatchlet {
 namespace {
 
 constexpr char kShell[] = "/bin/sh";
-// How dash begins an error line of a command given with -c, and of its start.
+// How dash begins an error line about the command given with -c, and one from its start-up,
+// before it has taken its name from its arguments.
 constexpr char kCommandErrorStart[] = "/bin/sh: 1: ";
-constexpr char kStartErrorStart[] = "/bin/sh: 0: ";
+constexpr char kStartErrorStart[] = "sh: 0: ";
 // The values dash gives these variables whenever it starts, exported when they were.
 constexpr char kShellIfs[] = "IFS= \t\n";
 constexpr char kShellOptind[] = "OPTIND=1";
@@ -210,10 +212,25 @@ void posix::ProcessorLaunch::Exec() {
 }
 
 // As dash's exec: a file that the system cannot execute is run by /bin/sh, with its path in
-// place of the command's first word.
+// place of the command's first word, unless a NUL byte in its first line (of the first 128 bytes)
+// tells a binary file of another system, or it cannot be read.
 void posix::ProcessorLaunch::TryExec(char* program, char** argv) {
   execve(program, argv, shell_environment_);
   if (errno != ENOEXEC) return;
+  int fd = open(program, O_RDONLY | O_NOCTTY);
+  if (fd < 0) return;
+  char start[128];
+  ssize_t n = read(fd, start, sizeof start);
+  int error = errno;
+  close(fd);
+  errno = error;
+  if (n < 0) return;
+  for (ssize_t i = 0; i < n && start[i] != '\n'; ++i) {
+    if (start[i] == '\0') {
+      errno = ENOEXEC;
+      return;
+    }
+  }
   argv[0] = program;
   argv[-1] = const_cast<char*>(kShell);
   execve(kShell, argv - 1, shell_environment_);
@@ -229,7 +246,7 @@ void posix::ProcessorLaunch::ExecDirectly() {
     error = errno;
     FailAsTheShell(argv[0], error, ExitCodeFor(error));
   }
-  // The shell looks along PATH for the first regular file of the name, whatever its mode, and
+  // The shell looks along PATH for the first regular file of the name that it may execute, and
   // fails with 127 when there is none; from there on it starts the first that the system will.
   char candidate[PATH_MAX];
   int found = 0;
@@ -242,7 +259,7 @@ void posix::ProcessorLaunch::ExecDirectly() {
       if (errno != ENOENT && errno != ENOTDIR) error = errno;
     } else {
       error = EACCES;
-      if (S_ISREG(st.st_mode)) break;
+      if (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, candidate, X_OK, AT_EACCESS) == 0) break;
     }
     entry = NextEntry(entry);
   }
