@@ -2,6 +2,7 @@
 #include "platform/plain_command.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace hatchlet {
 namespace {
@@ -14,7 +15,7 @@ constexpr CharSet kShellSpecial{'\'', '"', '\\', '$', '`', ';', '&', '|', '<', '
 
 // The reserved words of POSIX shells and of bash (with those POSIX lets a shell reserve), and the
 // built-in commands of POSIX, dash and bash: a first word among them is left to the shell.
-const char* const kShellOwnWords[] = {
+constexpr std::string_view kShellOwnWords[] = {
     // Reserved words.
     "!", "[[", "]]", "{", "}", "case", "coproc", "do", "done", "elif", "else", "esac", "fi", "for",
     "function", "if", "in", "namespace", "select", "then", "time", "until", "while",
@@ -39,8 +40,8 @@ bool IsBlank(uint8_t c) { return WordDelims.Contains(c); }
 bool IsShellSpecialByte(uint8_t c) { return kShellSpecial.Contains(c); }
 
 bool IsShellOwnWord(const char* word, size_t length) {
-  for (const char* own : kShellOwnWords) {
-    if (std::strlen(own) == length && std::memcmp(own, word, length) == 0) return true;
+  for (std::string_view own : kShellOwnWords) {
+    if (own.size() == length && std::memcmp(own.data(), word, length) == 0) return true;
   }
   return false;
 }

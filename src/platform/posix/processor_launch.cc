@@ -46,18 +46,48 @@ size_t ShellNameLength(const char* entry) {
   return entry[n] == '=' ? n : 0;
 }
 
-bool Names(const char* entry, const char* name) {
-  size_t n = std::strlen(name);
-  return std::strncmp(entry, name, n) == 0 && entry[n] == '=';
+bool Names(const char* entry, size_t length, const char* name) {
+  return std::strlen(name) == length && std::memcmp(entry, name, length) == 0;
 }
 
-// Whether an entry after `from` sets the variable that `entry` sets, whose name is `length` long.
-bool SetAgainLater(char* const* from, const char* entry, size_t length) {
-  for (char* const* p = from; *p != nullptr; ++p) {
-    if (std::strncmp(*p, entry, length + 1) == 0) return true;
+// The names that entries of the environment set, in a table of their hashes, so that finding the
+// last entry of each name costs in proportion to the entries.
+class NameTable {
+ public:
+  explicit NameTable(size_t entries) {
+    while (size_ < 2 * entries) size_ *= 2;
+    slots_ = new Slot[size_]();
   }
-  return false;
-}
+  ~NameTable() { delete[] slots_; }
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+
+  // True the first time the entry's name is added.
+  bool Add(const char* entry, size_t length) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(entry[i])) * 16777619u;
+    for (size_t at = hash & (size_ - 1);; at = (at + 1) & (size_ - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.entry == nullptr) {
+        slot = {entry, length, hash};
+        return true;
+      }
+      if (slot.hash == hash && slot.length == length &&
+          std::memcmp(slot.entry, entry, length) == 0) {
+        return false;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    const char* entry;
+    size_t length;
+    uint32_t hash;
+  };
+  size_t size_ = 16;
+  Slot* slots_;
+};
 
 // The system's text of an error number, as strerror gives it untranslated; callable in the child.
 const char* ErrorText(int error, char (&unknown)[32]) {
@@ -120,7 +150,7 @@ int ExitCodeFor(int error) {
 const char* SearchPathIn(char* const* environment) {
   const char* path = nullptr;
   for (char* const* p = environment; p != nullptr && *p != nullptr; ++p) {
-    if (Names(*p, "PATH")) path = *p + 5;
+    if (std::strncmp(*p, "PATH=", 5) == 0) path = *p + 5;
   }
   return path;
 }
@@ -150,36 +180,42 @@ posix::ProcessorLaunch::ProcessorLaunch(const ShortStr& command, char* const* en
   }
   SplitPlainCommand(command, text_, argv_ + 1);
 
+  // Dash hands on one entry per variable, its name's last, in an order of its own; here the
+  // entries' own. Taken from the last entry back, they fill the array from its end.
   size_t count = 0;
   while (environment[count] != nullptr) ++count;
   shell_environment_ = new char*[count + 2];
-  size_t n = 0;
+  NameTable names(count);
+  size_t first = count + 1;
   const char* pwd = nullptr;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = count; i-- > 0;) {
     char* entry = environment[i];
-    size_t name = ShellNameLength(entry);
-    if (name == 0 || SetAgainLater(environment + i + 1, entry, name)) continue;
-    if (Names(entry, "PWD")) {
+    size_t length = ShellNameLength(entry);
+    if (length == 0 || !names.Add(entry, length)) continue;
+    if (Names(entry, length, "PWD")) {
       pwd = entry + 4;
       continue;
     }
-    if (Names(entry, "PATH")) search_path_ = entry + 5;
-    if (Names(entry, "IFS")) entry = const_cast<char*>(kShellIfs);
-    if (Names(entry, "OPTIND")) entry = const_cast<char*>(kShellOptind);
-    if (Names(entry, "PPID")) {
+    if (Names(entry, length, "PATH")) search_path_ = entry + 5;
+    if (Names(entry, length, "IFS")) entry = const_cast<char*>(kShellIfs);
+    if (Names(entry, length, "OPTIND")) entry = const_cast<char*>(kShellOptind);
+    if (Names(entry, length, "PPID")) {
       // The shell's parent would be this program, as the processor's is.
       std::snprintf(ppid_entry_, sizeof ppid_entry_, "PPID=%ld", static_cast<long>(getpid()));
       entry = ppid_entry_;
     }
-    shell_environment_[n++] = entry;
+    shell_environment_[--first] = entry;
   }
+  size_t n = count + 1 - first;
+  std::memmove(shell_environment_, shell_environment_ + first, n * sizeof(char*));
 
   // PWD as dash sets it: kept when it names the current directory by an absolute path, else
   // the current directory's real path.
-  struct stat named {
-  }, current{};
-  if (pwd != nullptr && pwd[0] == '/' && stat(pwd, &named) == 0 && stat(".", &current) == 0 &&
-      named.st_dev == current.st_dev && named.st_ino == current.st_ino) {
+  struct stat named_directory {};
+  struct stat current {};
+  if (pwd != nullptr && pwd[0] == '/' && stat(pwd, &named_directory) == 0 &&
+      stat(".", &current) == 0 && named_directory.st_dev == current.st_dev &&
+      named_directory.st_ino == current.st_ino) {
     shell_environment_[n++] = const_cast<char*>(pwd - 4);
   } else {
     char* directory = getcwd(nullptr, 0);
