@@ -34,15 +34,19 @@ constexpr char kShellOptind[] = "OPTIND=1";
 constexpr int kNotFound = 127;
 constexpr int kNotExecutable = 126;
 
-bool IsNameStart(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsNameByte(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+bool IsNameStart(uint8_t c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsNameByte(uint8_t c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 
-// The length of the entry's name when it is a shell variable's ("NAME=value"); else 0, and dash
-// does not hand the entry on.
-size_t ShellNameLength(const char* entry) {
-  if (!IsNameStart(entry[0])) return 0;
-  size_t n = 1;
-  while (IsNameByte(entry[n])) ++n;
+// The length of the entry's name when it is a shell variable's ("NAME=value"), and its hash;
+// else 0, and dash does not hand the entry on.
+size_t ShellNameLength(const char* entry, uint32_t& hash) {
+  auto byte = [entry](size_t i) { return static_cast<uint8_t>(entry[i]); };
+  if (!IsNameStart(byte(0))) return 0;
+  hash = 2166136261u;  // FNV-1a
+  size_t n = 0;
+  do {
+    hash = (hash ^ byte(n)) * 16777619u;
+  } while (IsNameByte(byte(++n)));
   return entry[n] == '=' ? n : 0;
 }
 
@@ -63,9 +67,7 @@ class NameTable {
   NameTable& operator=(const NameTable&) = delete;
 
   // True the first time the entry's name is added.
-  bool Add(const char* entry, size_t length) {
-    uint32_t hash = 2166136261u;  // FNV-1a
-    for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(entry[i])) * 16777619u;
+  bool Add(const char* entry, size_t length, uint32_t hash) {
     for (size_t at = hash & (size_ - 1);; at = (at + 1) & (size_ - 1)) {
       Slot& slot = slots_[at];
       if (slot.entry == nullptr) {
@@ -190,8 +192,9 @@ posix::ProcessorLaunch::ProcessorLaunch(const ShortStr& command, char* const* en
   const char* pwd = nullptr;
   for (size_t i = count; i-- > 0;) {
     char* entry = environment[i];
-    size_t length = ShellNameLength(entry);
-    if (length == 0 || !names.Add(entry, length)) continue;
+    uint32_t hash = 0;
+    size_t length = ShellNameLength(entry, hash);
+    if (length == 0 || !names.Add(entry, length, hash)) continue;
     if (Names(entry, length, "PWD")) {
       pwd = entry + 4;
       continue;
