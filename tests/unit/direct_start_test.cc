@@ -230,7 +230,7 @@ class CaseMaker {
   // Entries that dash takes as they are, changes, or leaves out.
   std::vector<std::string> Extras() {
     const std::vector<std::vector<std::string>> kExtras = {
-        {"HOME=/root", "LANG=C"},
+        {"HOME=/home/fido", "LANG=C"},
         {"A-B=1", "1X=2", "NOEQ", "=y"},
         {"IFS=x"},
         {"OPTIND=7"},
