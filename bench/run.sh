@@ -123,14 +123,19 @@ done
 read_list=${read_list# }
 
 write_job one/job.cfg files/one.zip true flags/one.flg daily
+# The same job with a processor named by its path, which Hatchlet starts without the shell.
+write_job one/path.cfg files/one.zip /bin/true flags/path.flg daily
 
 # The day: 50 jobs due today by three kinds of schedule; odd ones already sent today, even ones
 # last sent yesterday. The peer script gets the same jobs as a table, anacron as 50 daily jobs
 # whose timestamps say the same.
 day_list="" sent_flags="" due_flags=""
+# The same day with /bin/true as every processor: day/p*.cfg, flags/p*.flg, anacron jobs p*.
+path_list="" quoted_list="" path_sent_flags="" path_due_flags=""
 : >peer/jobs.txt
 : >peer/anacrontab
-mkdir -p peer/spool
+: >peer/anacrontab-path
+mkdir -p peer/spool peer/spool-path
 for i in $(seq -w 1 50); do
   case $((10#$i % 3)) in
     0) when=daily ;;
@@ -138,21 +143,36 @@ for i in $(seq -w 1 50); do
     2) when="monthly $monthday" ;;
   esac
   write_job "day/d$i.cfg" "files/d$i.zip" true "flags/d$i.flg" "$when"
+  write_job "day/p$i.cfg" "files/p$i.zip" /bin/true "flags/p$i.flg" "$when"
+  # Quoted, the same processor is the shell's to start, as every one was before.
+  write_job "day/q$i.cfg" "files/p$i.zip" "'/bin/true'" "flags/p$i.flg" "$when"
   printf '%s|%s|%s|%s\n' "files/d$i.zip" "$when" "flags/d$i.flg" true >>peer/jobs.txt
   printf '1 0 d%s true\n' "$i" >>peer/anacrontab
+  printf '1 0 p%s /bin/true\n' "$i" >>peer/anacrontab-path
   day_list+=" day/d$i.cfg"
+  path_list+=" day/p$i.cfg"
+  quoted_list+=" day/q$i.cfg"
   if [ $((10#$i % 2)) = 1 ]; then
     sent_flags+=" flags/d$i.flg"
+    path_sent_flags+=" flags/p$i.flg"
     echo "$today" >"peer/spool/d$i"
+    echo "$today" >"peer/spool-path/p$i"
   else
     due_flags+=" flags/d$i.flg"
+    path_due_flags+=" flags/p$i.flg"
     echo "$yesterday" >"peer/spool/d$i"
+    echo "$yesterday" >"peer/spool-path/p$i"
   fi
 done
 day_list=${day_list# }
+path_list=${path_list# }
+quoted_list=${quoted_list# }
 printf '#!/bin/sh\ntouch%s\ntouch -t %s1200%s\ncp peer/spool/* spool/\n' "$sent_flags" \
   "$yesterday" "$due_flags" >peer/reset.sh
+printf '#!/bin/sh\ntouch%s\ntouch -t %s1200%s\ncp peer/spool-path/* spool/\n' \
+  "$path_sent_flags" "$yesterday" "$path_due_flags" >peer/reset-path.sh
 anacron_cmd="$anacron -t peer/anacrontab -S spool -n -d -s -q"
+anacron_path_cmd="$anacron -t peer/anacrontab-path -S spool -n -d -s -q"
 
 cat >peer/day.sh <<'SCRIPT'
 #!/bin/sh
@@ -225,15 +245,35 @@ sh peer/reset.sh
 bin/hatchlet $day_list >out.txt || fail_check "day run exited $?"
 [ "$(count "sending file" out.txt)" = 25 ] && [ "$(count "already sent today" out.txt)" = 25 ] ||
   fail_check "day run: not 25 sent and 25 skipped"
+rm -f flags/path.flg
+bin/hatchlet one/path.cfg >out.txt || fail_check "one-job run with /bin/true exited $?"
+grep -q "creating flag flags/path.flg" out.txt && [ -e flags/path.flg ] ||
+  fail_check "one job with /bin/true did not run"
+sh peer/reset-path.sh
+# shellcheck disable=SC2086
+bin/hatchlet $path_list >out.txt || fail_check "day run with /bin/true exited $?"
+[ "$(count "sending file" out.txt)" = 25 ] && [ "$(count "already sent today" out.txt)" = 25 ] ||
+  fail_check "day run with /bin/true: not 25 sent and 25 skipped"
+sh peer/reset-path.sh
+# shellcheck disable=SC2086
+bin/hatchlet $quoted_list >out.txt || fail_check "day run with '/bin/true' exited $?"
+[ "$(count "sending file" out.txt)" = 25 ] || fail_check "day run with '/bin/true': not 25 sent"
+bin/spawn_floor --direct 25 /bin/true && bin/spawn_floor 25 /bin/true ||
+  fail_check "spawn_floor cannot start /bin/true"
 sh peer/reset.sh
 sh peer/day.sh >out.txt || fail_check "peer script exited $?"
 [ "$(count "sending file" out.txt)" = 25 ] && [ "$(count "already sent today" out.txt)" = 25 ] ||
   fail_check "peer script: not 25 sent and 25 skipped"
 if [ -n "$anacron" ]; then
   sh peer/reset.sh
-  [ "$(cat spool/* | grep -c "$yesterday")" = 25 ] || fail_check "anacron: not 25 jobs due"
+  [ "$(cat spool/d* | grep -c "$yesterday")" = 25 ] || fail_check "anacron: not 25 jobs due"
   $anacron_cmd >out.txt 2>&1 || fail_check "anacron exited $?"
-  [ "$(cat spool/* | grep -c "$today")" = 50 ] || fail_check "anacron did not run the 25 due jobs"
+  [ "$(cat spool/d* | grep -c "$today")" = 50 ] || fail_check "anacron did not run the 25 due jobs"
+  sh peer/reset-path.sh
+  [ "$(cat spool/p* | grep -c "$yesterday")" = 25 ] || fail_check "anacron: not 25 /bin/true jobs due"
+  $anacron_path_cmd >out.txt 2>&1 || fail_check "anacron exited $?"
+  [ "$(cat spool/p* | grep -c "$today")" = 50 ] ||
+    fail_check "anacron did not run the 25 due /bin/true jobs"
 fi
 trees=ten
 [ "$timing" = 0 ] || trees+=" hundred"
@@ -256,7 +296,7 @@ instruction_lines() {
     echo "instructions: skipped, valgrind is not installed"
     return
   fi
-  local usage_ir read_ir inc_ir day_ir
+  local usage_ir read_ir inc_ir day_ir path_ir
   usage_ir=$(instructions bin/hatchlet)
   # shellcheck disable=SC2086
   read_ir=$(instructions bin/hatchlet $read_list)
@@ -264,10 +304,13 @@ instruction_lines() {
   sh peer/reset.sh
   # shellcheck disable=SC2086
   day_ir=$(instructions bin/hatchlet $day_list)
+  sh peer/reset-path.sh
+  # shellcheck disable=SC2086
+  path_ir=$(instructions bin/hatchlet $path_list)
   echo "instructions (callgrind): usage run $usage_ir, 255-config run $read_ir" \
     "($(((read_ir - usage_ir) / 255)) per config),"
   echo "  10,000 includes $inc_ir ($(((inc_ir - usage_ir) / 10000)) per include)," \
-    "the day's work (without its children) $day_ir"
+    "the day's work (without its children) $day_ir, with /bin/true $path_ir"
 }
 
 banner() {
@@ -390,6 +433,36 @@ row "  its floor" "spawn_floor 25" "anacron, 25 of 50 stamped" "$floor_ratios" "
 row "a day's work" "the same 50 jobs" "POSIX sh script" \
   "$(ratios "/bin/sh peer/reset.sh" "$day_runs" "bin/hatchlet $day_list" "/bin/sh peer/day.sh" |
     stats)" "%6.2fx" "" "reference"
+# Processors named by their path: Hatchlet starts them without the shell, so its floor is a
+# program that starts /bin/true itself; through the shell, two programs start for every job.
+row "one job" "one due job, /bin/true" "spawn_floor --direct 1" \
+  "$(ratios "rm -f flags/path.flg" "$runs" "bin/hatchlet one/path.cfg" \
+    "bin/spawn_floor --direct 1 /bin/true" | stats)" "%6.2fx" "<= 1.1" "<= 1.1x"
+# One job is mostly the start of the two programs, so this one has no budget.
+row "one job" "one due job, /bin/true" "sh -c /bin/true, once" \
+  "$(ratios "rm -f flags/path.flg" "$runs" "bin/hatchlet one/path.cfg" \
+    "bin/spawn_floor 1 /bin/true" | stats)" "%6.2fx" "" "reference"
+row "a day's work" "50 configs, /bin/true: 25 due" "spawn_floor --direct 25" \
+  "$(ratios "/bin/sh peer/reset-path.sh" "$day_runs" "bin/hatchlet $path_list" \
+    "bin/spawn_floor --direct 25 /bin/true" | stats)" "%6.2fx" "<= 1.1" "<= 1.1x"
+row "a day's work" "the same 50 jobs, /bin/true" "sh -c /bin/true, 25 times" \
+  "$(ratios "/bin/sh peer/reset-path.sh" "$day_runs" "bin/hatchlet $path_list" \
+    "bin/spawn_floor 25 /bin/true" | stats)" "%6.2fx" "<= 0.6" "<= 0.6x"
+# Hatchlet as it ran every processor before: through the shell, two programs per job.
+row "  shell's way" "the same 50 jobs, /bin/true" "runstring '/bin/true'" \
+  "$(ratios "/bin/sh peer/reset-path.sh" "$day_runs" "bin/hatchlet $path_list" \
+    "bin/hatchlet $quoted_list" | stats)" "%6.2fx" "" "reference"
+path_anacron_ratios="" path_floor_ratios=""
+if [ -n "$anacron" ]; then
+  path_anacron_ratios=$(ratios "/bin/sh peer/reset-path.sh" "$day_runs" "bin/hatchlet $path_list" \
+    "$anacron_path_cmd" | stats)
+  path_floor_ratios=$(ratios "/bin/sh peer/reset-path.sh" "$day_runs" \
+    "bin/spawn_floor --direct 25 /bin/true" "$anacron_path_cmd" | stats)
+fi
+row "a day's work" "the same 50 jobs, /bin/true" "anacron, /bin/true jobs" "$path_anacron_ratios" \
+  "%6.2fx" "<= 0.5" "<= 0.5x"
+row "  its floor" "spawn_floor --direct 25" "anacron, /bin/true jobs" "$path_floor_ratios" \
+  "%6.2fx" "" "reference"
 row "includes" "one config, 100,000 includes" "10,000 includes, x10" \
   "$(ratios "" "$day_runs" "bin/hatchlet inc/hundred.cfg" "bin/hatchlet inc/ten.cfg" 10 |
     stats)" "%6.2fx" "<= 1.3" "<= 1.3x"

@@ -122,8 +122,9 @@ ShortStr ValueInEnvironmentBlock(const char* block, const ShortStr& name, bool a
 
 // --- The drive systems: W32, OS2, DPMI ------------------------------------------------------
 // drive_systems.cc defines for them ErrorCopyPath (the root of the program's drive),
-// FailureAddressOf (the low 32 bits), QuotedVariable (none: no processor gets its job's values)
-// and MaxCommandLength (from the backend's kLongestInterpreterTail).
+// FailureAddressOf (the low 32 bits), QuotedVariable (none: no processor gets its job's values),
+// MaxCommandLength (from the backend's kLongestInterpreterTail) and HowProcessorStarts (always
+// through the interpreter).
 
 // Backend: the most bytes of command tail that the interpreter gets.
 extern const int kLongestInterpreterTail;

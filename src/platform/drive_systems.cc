@@ -1,7 +1,7 @@
 // What the backends of the drive systems (W32, OS2, DPMI) do alike: the error copy goes to the
 // root of the program's drive, a failure address is the low 32 bits of the code address, and the
-// interpreter gets "/c COMMAND >NUL" in a tail as long as the system allows. None of them hands
-// the processor its job's values.
+// interpreter gets "/c COMMAND >NUL" in a tail as long as the system allows, and runs every
+// command. None of them hands the processor its job's values.
 #include "platform/backend.h"
 
 namespace hatchlet {
@@ -39,6 +39,7 @@ ShortStr QuotedVariable(const ShortStr&) { return ShortStr(); }
 
 // COMMAND.COM and cmd.exe have no mode that reads a command without running it.
 bool CommandSyntaxOk(const ShortStr&, ShortStr&) { return true; }
+ProcessorStart HowProcessorStarts(const ShortStr&) { return ProcessorStart::kInterpreter; }
 
 bool backend::DirectoryToSearch(const ShortStr& name, ShortStr& directory) {
   directory = DirectoryPart(name);

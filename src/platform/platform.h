@@ -277,8 +277,9 @@ bool LockJob(const ShortStr& full_flag_path);
 void UnlockJob();
 
 // --- Child programs ------------------------------------------------------------------------
-// Backend: RunCommandInterpreter, ChildExitCode; MaxCommandLength (drive_systems.cc for W32,
-// OS2, DPMI). Shared: PlatformStatus (system_calls.cc), which the backend sets.
+// Backend: RunCommandInterpreter, ChildExitCode; MaxCommandLength, HowProcessorStarts
+// (drive_systems.cc for W32, OS2, DPMI). Shared: PlatformStatus (system_calls.cc), which the
+// backend sets.
 
 // The longest command the build's interpreter receives whole.
 int MaxCommandLength();
@@ -294,8 +295,14 @@ struct ProcessorValues {
   ShortStr description;
   ShortStr flagname;
 };
-// Runs the command through the build's command interpreter with its standard output discarded,
-// and waits for it to end. A stop request that came before it starts keeps it from starting.
+enum class ProcessorStart : uint8_t { kInterpreter, kDirect };
+// How the build starts this expanded command: through its command interpreter, or directly.
+// The host build starts a command directly when /bin/sh would read nothing in it but words
+// (plain_command.h), and then as the shell would start it; the other builds always use their
+// interpreter.
+ProcessorStart HowProcessorStarts(const ShortStr& command);
+// Runs the command as HowProcessorStarts says, with its standard output discarded, and waits for
+// it to end. A stop request that came before it starts keeps it from starting.
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job = {});
 // The exit code of the last child; non-zero when it failed, ended abnormally or never started.
 int32_t ChildExitCode();

@@ -324,6 +324,11 @@ Running Sandbox::Start(const RunOptions& options) const {
       dup2(pipe_fds[1], STDOUT_FILENO);
     }
     close(pipe_fds[1]);
+    if (!options.stderr_file.empty()) {
+      int fd = open(options.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+      close(fd);
+    }
     if (options.nonblocking_stdout) fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
     signal(SIGPIPE, SIG_DFL);
     for (int signo : options.ignored_signals) signal(signo, SIG_IGN);

@@ -43,6 +43,7 @@ struct RunOptions {
   Limits limits;
   bool close_stdout = false;         // start with standard output closed
   std::string stdout_file;           // send standard output to this file instead of the pipe
+  std::string stderr_file;           // send standard error to this file, made anew
   int read_delay_ms = 0;             // let the output pipe fill up before reading it
   bool unprivileged = false;         // when run by root, run the program as nobody instead
   int read_bytes_then_close = -1;    // read this many bytes of output, then close the pipe

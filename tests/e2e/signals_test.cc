@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -17,6 +19,13 @@ namespace e2e {
 namespace {
 
 using std::chrono::milliseconds;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 class SignalTest : public HostRunTest {
  protected:
@@ -99,19 +108,44 @@ TEST_F(SignalTest, SignalIgnoredWhenTheRunStartedStaysIgnored) {
   EXPECT_TRUE(box_.DatedToday("a.flg"));
 }
 
+// The processor that a run started, as the system lists the run's children; -1 for none.
+int ChildOf(int pid) {
+  std::string children =
+      ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  return children.empty() ? -1 : std::stoi(children);
+}
+
+// True while the process runs: neither gone nor a zombie left for its new parent to collect.
+bool StillAlive(int pid) {
+  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
 TEST_F(SignalTest, RunKilledOutrightTakesItsProcessorAlong) {
-  WriteSlowJob("", true);
-  Running run = box_.Start({.args = {"a.cfg"}});
-  AwaitFile("started");
-  kill(run.pid, SIGKILL);
-  RunResult killed = Sandbox::Wait(run);
-  EXPECT_EQ(killed.signal, SIGKILL);
-  std::this_thread::sleep_for(milliseconds(1500));
-  EXPECT_EQ(Posts(), 0) << "the processor posted for a run that was gone";
-  EXPECT_FALSE(box_.Exists("a.flg"));
-  RunResult next = box_.Run({"a.cfg"});
-  EXPECT_EQ(Count(next.out, "done!"), 1) << next.out;
-  EXPECT_EQ(Posts(), 1);
+  // A plain runstring is started directly, so the processor is the child that asked to die with
+  // the run; "exec" makes the shell the processor itself.
+  for (bool exec : {false, true}) {
+    SCOPED_TRACE(exec ? "exec in front" : "plain runstring");
+    std::remove(box_.HostPath("started").c_str());
+    WriteSlowJob("", exec);
+    Running run = box_.Start({.args = {"a.cfg"}});
+    AwaitFile("started");
+    int processor = ChildOf(run.pid);
+    EXPECT_GT(processor, 0);
+    kill(run.pid, SIGKILL);
+    RunResult killed = Sandbox::Wait(run);
+    EXPECT_EQ(killed.signal, SIGKILL);
+    std::this_thread::sleep_for(milliseconds(1500));
+    EXPECT_FALSE(StillAlive(processor)) << "the processor outlived its run";
+    EXPECT_EQ(Posts(), 0) << "the processor posted for a run that was gone";
+    EXPECT_FALSE(box_.Exists("a.flg"));
+    RunResult next = box_.Run({"a.cfg"});
+    EXPECT_EQ(Count(next.out, "done!"), 1) << next.out;
+    EXPECT_EQ(Posts(), 1);
+    std::remove(box_.HostPath("posts").c_str());
+    std::remove(box_.HostPath("a.flg").c_str());
+  }
 }
 
 TEST_F(SignalTest, InheritedSignalSettingsDoNotChangeWhatIsSent) {

@@ -1,8 +1,9 @@
-// Running the command interpreter: /bin/sh -c COMMAND, standard output to /dev/null, standard
-// input and error inherited, the job's values in the environment. The child leads a process group
-// of its own, so that a stop signal reaches the processor and everything it started; it gets the
-// program's signals back at their defaults, and asks for SIGKILL should this program die before it
-// ends, so that no processor goes on posting for a run that is gone.
+// Running the processor: a plain command started directly, anything else through /bin/sh -c
+// COMMAND (processor_launch.cc), standard output to /dev/null, standard input and error
+// inherited, the job's values in the environment. The child leads a process group of its own, so
+// that a stop signal reaches the processor and everything it started; it gets the program's
+// signals back at their defaults, and asks for SIGKILL should this program die before it ends,
+// so that no processor goes on posting for a run that is gone.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,13 +15,13 @@
 
 #include "platform/backend.h"
 #include "platform/posix/posix_internal.h"
+#include "platform/posix/processor_launch.h"
 
 extern char** environ;
 
 namespace hatchlet {
 namespace {
 
-constexpr char kShell[] = "/bin/sh";
 // What a child that never started, or that a signal ended, reports.
 constexpr int32_t kNotStarted = -1;
 constexpr int32_t kSignalBase = 128;
@@ -29,7 +30,7 @@ constexpr int kExecFailed = 127;
 int32_t child_exit_code = 0;
 
 // The child's side, in the parent's memory until exec: system calls only, and no return.
-[[noreturn]] void BecomeInterpreter(char* const* argv, char* const* environment, pid_t parent) {
+[[noreturn]] void BecomeProcessor(posix::ProcessorLaunch& launch, pid_t parent) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kExecFailed);  // the parent died before the request took
@@ -39,8 +40,7 @@ int32_t child_exit_code = 0;
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execve(kShell, argv, environment);
-  _exit(kExecFailed);
+  launch.Exec();
 }
 
 // The program's environment without the job's variables, then the job's variables: made before
@@ -101,8 +101,7 @@ class ProcessorEnvironment {
 };
 
 // Returns 0 or the error number of the failed start; on success `status` is the wait status.
-int SpawnAndWait(char* command, char* const* environment, int& status) {
-  char* argv[] = {const_cast<char*>(kShell), const_cast<char*>("-c"), command, nullptr};
+int SpawnAndWait(posix::ProcessorLaunch& launch, int& status) {
   // Every signal waits until the child has its own process group and this side knows it.
   sigset_t all, old;
   sigfillset(&all);
@@ -113,7 +112,7 @@ int SpawnAndWait(char* command, char* const* environment, int& status) {
   }
   pid_t parent = getpid();
   pid_t pid = vfork();
-  if (pid == 0) BecomeInterpreter(argv, environment, parent);
+  if (pid == 0) BecomeProcessor(launch, parent);
   int error = pid < 0 ? errno : 0;
   if (pid > 0) posix::ForwardStopsTo(pid);
   sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -132,31 +131,32 @@ int SpawnAndWait(char* command, char* const* environment, int& status) {
 
 int MaxCommandLength() { return ShortStr::kCapacity; }
 
-void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job) {
+void posix::RunProcessor(const ShortStr& command, const ProcessorValues& job, ProcessorStart how) {
   backend::FlushStandardOutput();
   child_exit_code = kNotStarted;
-  char text[ShortStr::kCapacity + 1];
-  for (int i = 1; i <= command.Length(); ++i) {
-    if (command[i] == 0) {  // the shell would never see what follows a NUL byte
-      PlatformStatus = EINVAL;
-      return;
-    }
-    text[i - 1] = static_cast<char>(command[i]);
+  // The shell would never see what follows a NUL byte.
+  if (std::memchr(command.Bytes(), 0, static_cast<size_t>(command.Length())) != nullptr) {
+    PlatformStatus = EINVAL;
+    return;
   }
-  text[command.Length()] = '\0';
   ProcessorEnvironment environment(job);
   if (!environment.whole()) {
     PlatformStatus = EINVAL;
     return;
   }
+  posix::ProcessorLaunch launch(command, environment.entries(), how);
   int status = 0;
-  PlatformStatus = SpawnAndWait(text, environment.entries(), status);
+  PlatformStatus = SpawnAndWait(launch, status);
   if (PlatformStatus != 0) return;
   if (WIFEXITED(status)) {
     child_exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     child_exit_code = kSignalBase + WTERMSIG(status);
   }
+}
+
+void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job) {
+  posix::RunProcessor(command, job, HowProcessorStarts(command));
 }
 
 int32_t ChildExitCode() { return child_exit_code; }

@@ -7,13 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/plain_command.h"
 #include "platform/platform.h"
 
 namespace hatchlet {
 namespace {
-
-// The shell's default when PATH is not set.
-constexpr char kDefaultPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 // Reserved words and the builtins of a POSIX shell: nothing is looked for.
 const char* const kShellOwn[] = {
@@ -88,7 +86,7 @@ ProgramSearch LookAt(const char* path) {
 
 ProgramSearch SearchPath(const ShortStr& word, ShortStr& path) {
   const char* list = std::getenv("PATH");
-  if (list == nullptr) list = kDefaultPath;
+  if (list == nullptr) list = kShellDefaultPath;
   ProgramSearch best = ProgramSearch::kNotFound;
   for (const char* entry = list;; ++entry) {
     const char* end = std::strchr(entry, ':');

@@ -1,6 +1,8 @@
 // Shared state of the POSIX backend's files.
 #pragma once
 
+#include "platform/platform.h"
+
 namespace hatchlet::posix {
 
 // Set while a failure is being reported from a signal handler: only async-signal-safe calls.
@@ -21,5 +23,9 @@ void ForwardStopsTo(int process_group);
 void ResetSignalsForChild();
 // Whether TERM, HUP or INT asked the run to stop.
 bool StopWasRequested();
+
+// RunCommandInterpreter started the way `how` says, whatever HowProcessorStarts would say, so
+// that a test can run a plain command both ways.
+void RunProcessor(const ShortStr& command, const ProcessorValues& job, ProcessorStart how);
 
 }  // namespace hatchlet::posix
