@@ -101,6 +101,9 @@ void AddCommandRows(const JobValues& values, const JobPlan& plan) {
   }
   AddRow("command", plan.command);
   AddProcessorRow(plan.command);
+  AddRow("starts", HowProcessorStarts(plan.command) == ProcessorStart::kDirect
+                       ? ShortStr("directly, without the interpreter")
+                       : ShortStr("through ") + InterpreterName());
   AddQuotingFindings(values);
 }
 

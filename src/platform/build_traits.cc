@@ -9,6 +9,8 @@ bool TakesOptions() { return backend::kTraits.takes_options; }
 
 ShortStr ProgramName() { return backend::kTraits.program_name; }
 
+ShortStr InterpreterName() { return backend::kTraits.interpreter; }
+
 int IntegerBits() { return backend::kTraits.integer_bits; }
 
 bool LineFeedEndsLine() { return backend::kTraits.line_feed_ends_line; }

@@ -38,6 +38,8 @@ ShortStr BuildTag();
 bool TakesOptions();
 // The program's name as its usage text shows it.
 ShortStr ProgramName();
+// The command interpreter that runs a command, as a sysop names it ("/bin/sh", "%COMSPEC%").
+ShortStr InterpreterName();
 // The width of this build's integers, 16 or 32: TextToInt yields the low bits of the value it
 // parses, read as signed, and WeekdayOf tests them read as unsigned.
 int IntegerBits();

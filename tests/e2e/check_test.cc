@@ -124,6 +124,7 @@ std::vector<CheckCase> Cases() {
        .shows = {"fileecho NEWFILES {DU}A.CFG(1)\n", "when daily {DU}A.CFG(6)\n",
                  "due 2027-01-04 (Mon): yes\nnext due 2027-01-05 (Tue)\n",
                  "flag file {D}a.flg never sent\n", "command {PROC} {D}files/a.zip NEWFILES\n",
+                 "starts directly, without the interpreter\n",
                  "a run would send: {PROC} {D}files/a.zip NEWFILES\n", "\nno findings\n"}});
   c.push_back({.name = "unknown_keyword_is_a_warning",
                .files = {{"a.cfg", Job("a", "daily") + Cfg({"colour blue"})}},
@@ -422,7 +423,7 @@ std::vector<CheckCase> Cases() {
                                         "when daily"})}},
                .args = {due_monday, "a.cfg"},
                .exit_code = 0,
-               .shows = {"no findings\n"}});
+               .shows = {"starts through /bin/sh\n", "no findings\n"}});
   // --- Includes ---------------------------------------------------------------------------------
   c.push_back(
       {.name = "missing_cyclic_and_repeated_includes_warn",
@@ -701,6 +702,7 @@ TEST_F(CheckTest, ReportLayoutByteForByte) {
                        row("flag file", flag, "never sent"),
                        row("command", "true NEWFILES", ""),
                        row("processor", "true", "the interpreter's own command"),
+                       row("starts", "through /bin/sh", ""),
                        row("a run would", "skip: not due (\"nothing to send today\")", ""),
                        row("warning", Expand("{DU}A.CFG(7): unknown keyword - COLOUR"), ""),
                        "",

@@ -9,6 +9,7 @@ namespace hatchlet {
 constexpr backend::BuildTraits backend::kTraits = {
     .tag = "LNX",
     .program_name = "hatchlet",
+    .interpreter = "/bin/sh",
     .takes_options = true,
     .line_feed_ends_line = true,
     .paths = PathStyle::kPosixHost,

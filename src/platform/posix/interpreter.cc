@@ -1,6 +1,7 @@
 // What /bin/sh makes of a runstring, for a check that runs nothing: how a runstring names the
 // job's values in the processor's environment, and the program it starts, looked for along PATH
 // as the shell looks.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,16 +13,6 @@
 
 namespace hatchlet {
 namespace {
-
-// Reserved words and the builtins of a POSIX shell: nothing is looked for.
-const char* const kShellOwn[] = {
-    "!",      "{",      "}",     "case",     "do",      "done",    "elif",     "else", "esac",
-    "fi",     "for",    "if",    "in",       "then",    "until",   "while",    ".",    ":",
-    "[",      "alias",  "bg",    "break",    "cd",      "command", "continue", "echo", "eval",
-    "exit",   "export", "false", "fg",       "getopts", "hash",    "jobs",     "kill", "local",
-    "printf", "pwd",    "read",  "readonly", "return",  "set",     "shift",    "test", "times",
-    "trap",   "true",   "type",  "ulimit",   "umask",   "unalias", "unset",    "wait", nullptr,
-};
 
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 // Unlike strchr, never finds the NUL that ends the set.
@@ -69,18 +60,20 @@ bool IsAssignment(const ShortStr& word) {
   return i > 1 && i <= word.Length() && word[i] == '=' && !(word[1] >= '0' && word[1] <= '9');
 }
 
+// The reserved words and built-ins of the shells that /bin/sh may be: nothing is looked for.
 bool IsShellOwn(const ShortStr& word) {
-  for (const char* const* p = kShellOwn; *p != nullptr; ++p) {
-    if (word == *p) return true;
-  }
-  return false;
+  return IsShellOwnWord(reinterpret_cast<const char*>(word.Bytes()),
+                        static_cast<size_t>(word.Length()));
 }
 
 // kFound for an executable regular file, kNotExecutable for another entry, kNotFound for none.
 ProgramSearch LookAt(const char* path) {
   struct stat st {};
   if (stat(path, &st) != 0) return ProgramSearch::kNotFound;
-  if (!S_ISREG(st.st_mode) || access(path, X_OK) != 0) return ProgramSearch::kNotExecutable;
+  // As the shell asks: for this process's effective user.
+  if (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) != 0) {
+    return ProgramSearch::kNotExecutable;
+  }
   return ProgramSearch::kFound;
 }
 
