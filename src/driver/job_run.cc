@@ -51,7 +51,7 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
     ReleaseHeldFlag();
     Fatal("the run was stopped by a signal");
   }
-  ConsoleWriteLine(ShortStr("  sending file ") + plan.processor.filename);
+  ConsoleWriteLine(ShortStr("  sending file ") + plan.after.filename);
   ConsoleWrite("\r");
   RunCommandInterpreter(plan.command, plan.processor);
   if (StopRequested()) {

@@ -22,6 +22,8 @@ const MacroRow kMacroRows[] = {
     {nullptr, FlagNameOf, "HATCHLET_FLAGNAME"},
 };
 const int kMacroRowCount = sizeof kMacroRows / sizeof kMacroRows[0];
+static_assert(sizeof kMacroRows / sizeof kMacroRows[0] <= ProcessorValues::kMost,
+              "room for every row's variable");
 
 bool ExpandJobMacros(const JobValues& job, ShortStr& command, uint8_t* origins, int32_t& length) {
   MacroReplacement rows[kMacroRowCount];
@@ -39,7 +41,11 @@ bool ExpandJobMacros(const JobValues& job, ShortStr& command, uint8_t* origins, 
 }
 
 ProcessorValues ProcessorValuesOf(const JobValues& job) {
-  return {job.fileecho, job.filename, NamePart(job.filename), job.description, job.flagname};
+  ProcessorValues values;
+  for (const MacroRow& row : kMacroRows) {
+    values.variables[values.count++] = {row.variable, row.value(job)};
+  }
+  return values;
 }
 
 }  // namespace hatchlet

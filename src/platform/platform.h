@@ -285,17 +285,19 @@ void UnlockJob();
 
 // The longest command the build's interpreter receives whole.
 int MaxCommandLength();
-// The job's values. The host build also hands them to the processor in its environment, as
-// HATCHLET_FILEECHO, HATCHLET_FILENAME, HATCHLET_FILENAMEONLY, HATCHLET_DESCRIPTION and
-// HATCHLET_FLAGNAME, so that a runstring can quote them where a macro would hand them to the
-// shell raw; a value that holds a NUL byte, which the environment cannot carry whole, keeps the
-// processor from starting.
+// The job's values, each under the name of its variable, which the host build puts in the
+// processor's environment (HATCHLET_DESCRIPTION, ...), so that a runstring can quote them where a
+// macro would hand them to the shell raw; a value that holds a NUL byte, which the environment
+// cannot carry whole, keeps the processor from starting. The other builds hand the processor
+// their environment as it is.
+struct ProcessorVariable {
+  const char* name = nullptr;
+  ShortStr value;
+};
 struct ProcessorValues {
-  ShortStr fileecho;
-  ShortStr filename;
-  ShortStr filename_only;
-  ShortStr description;
-  ShortStr flagname;
+  static constexpr int kMost = 8;
+  ProcessorVariable variables[kMost];
+  int count = 0;
 };
 enum class ProcessorStart : uint8_t { kInterpreter, kDirect };
 // How the build starts this expanded command: through its command interpreter, or directly.

@@ -248,7 +248,10 @@ class CaseMaker {
 
   ProcessorValues Job() {
     const char* const kTexts[] = {"", "NEWFILES", "Daily list of new files", "a\xE4 b", "x=y"};
-    return {Pick(kTexts), Pick(kTexts), Pick(kTexts), Pick(kTexts), Pick(kTexts)};
+    const char* const kNames[] = {"HATCHLET_FILEECHO", "HATCHLET_FILENAME", "HATCHLET_DESCRIPTION"};
+    ProcessorValues job;
+    for (const char* name : kNames) job.variables[job.count++] = {name, Pick(kTexts)};
+    return job;
   }
 
  private:

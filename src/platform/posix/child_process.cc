@@ -48,29 +48,28 @@ int32_t child_exit_code = 0;
 class ProcessorEnvironment {
  public:
   explicit ProcessorEnvironment(const ProcessorValues& job) {
-    const struct {
-      const char* name;
-      const ShortStr& value;
-    } kVariables[kVariableCount] = {{"HATCHLET_FILEECHO", job.fileecho},
-                                    {"HATCHLET_FILENAME", job.filename},
-                                    {"HATCHLET_FILENAMEONLY", job.filename_only},
-                                    {"HATCHLET_DESCRIPTION", job.description},
-                                    {"HATCHLET_FLAGNAME", job.flagname}};
+    int count = job.count < ProcessorValues::kMost ? job.count : ProcessorValues::kMost;
     size_t inherited = 0;
     while (environ != nullptr && environ[inherited] != nullptr) ++inherited;
-    entries_ = new char*[inherited + kVariableCount + 1];
+    entries_ = new char*[inherited + static_cast<size_t>(count) + 1];
     size_t n = 0;
     for (size_t i = 0; i < inherited; ++i) {
       bool replaced = false;
-      for (const auto& v : kVariables) replaced = replaced || Names(environ[i], v.name);
+      for (int v = 0; v < count; ++v)
+        replaced = replaced || Names(environ[i], job.variables[v].name);
       if (!replaced) entries_[n++] = environ[i];
     }
-    for (int v = 0; v < kVariableCount; ++v) {
+    for (int v = 0; v < count; ++v) {
+      const ProcessorVariable& variable = job.variables[v];
       char* entry = own_[v];
-      size_t length = std::strlen(kVariables[v].name);
-      std::memcpy(entry, kVariables[v].name, length);
+      size_t length = std::strlen(variable.name);
+      if (length > kLongestName) {
+        whole_ = false;  // no such variable is made cut
+        continue;
+      }
+      std::memcpy(entry, variable.name, length);
       entry[length++] = '=';
-      const ShortStr& value = kVariables[v].value;
+      const ShortStr& value = variable.value;
       if (std::memchr(value.Bytes(), 0, static_cast<size_t>(value.Length())) != nullptr) {
         whole_ = false;
       }
@@ -89,14 +88,14 @@ class ProcessorEnvironment {
   char* const* entries() const { return entries_; }
 
  private:
-  static constexpr int kVariableCount = 5;
+  static constexpr size_t kLongestName = 31;
   static bool Names(const char* entry, const char* name) {
     size_t length = std::strlen(name);
     return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
   }
 
   char** entries_ = nullptr;
-  char own_[kVariableCount][32 + ShortStr::kCapacity + 1];
+  char own_[ProcessorValues::kMost][kLongestName + 1 + ShortStr::kCapacity + 1];
   bool whole_ = true;
 };
 
