@@ -82,7 +82,7 @@ void NoteFlagMade(const FlagView& flag, int position) {
 }
 
 ShortStr FlagFileProblem(const ShortStr& flagname) {
-  switch (JudgeEmptyFile(flagname)) {
+  switch (LookAtFlagFile(flagname).verdict) {
     case EmptyFileVerdict::kCanBeMade:
       return ShortStr();
     case EmptyFileVerdict::kNoDirectory:
@@ -93,6 +93,8 @@ ShortStr FlagFileProblem(const ShortStr& flagname) {
       return "something other than a regular file stands in its place";
     case EmptyFileVerdict::kFileNotWritable:
       return "this user may not write it";
+    case EmptyFileVerdict::kSecondLink:
+      return "it has another name (a hard link), so it is never used as a flag file";
   }
   return ShortStr();
 }

@@ -238,22 +238,4 @@ bool CreateEmptyFile(const ShortStr& name, PackedFileTime when) {
   return ok;
 }
 
-bool EmptyFileCanBeMade(const ShortStr& name) {
-  int32_t error = 0;
-  backend::Handle h = backend::OpenFile(name, backend::kOpenUpdate, error);
-  if (h != backend::kNoHandle) {
-    backend::CloseFile(h, error);
-    return true;
-  }
-  if (error != backend::kErrFileNotFound) return false;
-  h = backend::OpenFile(name, backend::kOpenCreateNew, error);
-  if (h == backend::kNoHandle) return false;
-  // Dated long ago first: should it outlive the test, it does not count as sent.
-  int32_t ignored = 0;
-  backend::SetFileDate(h, PackFileTime(DateParts{1980, 1, 1, 0, 0, 0}), ignored);
-  bool ok = backend::CloseFile(h, error);
-  backend::DeleteFile(name, ignored);
-  return ok;
-}
-
 }  // namespace hatchlet

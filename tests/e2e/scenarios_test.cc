@@ -15,7 +15,8 @@
 namespace e2e {
 namespace {
 
-enum class Flag { kAbsent, kToday, kTodayEmpty, kNotToday };
+// kTodayKept: dated today, with the bytes it had before the run.
+enum class Flag { kAbsent, kToday, kTodayEmpty, kTodayKept, kNotToday };
 
 struct Scenario {
   std::string name;
@@ -282,12 +283,13 @@ std::vector<Scenario> Scenarios() {
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""}, {kLeak}}),
        .after = {{"a.flg", Flag::kToday}}});
-  add({.name = "flag_dated_yesterday_is_renewed_and_emptied",
+  // A flag file is only ever dated: a flagname that names a file by mistake never cuts it.
+  add({.name = "flag_dated_yesterday_is_renewed_and_keeps_its_bytes",
        .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", "old contents"}},
        .aged = {{"a.flg", 1}},
        .args = {"a.cfg"},
        .out = Out({Done("a"), {kLeak}}),
-       .after = {{"a.flg", Flag::kTodayEmpty}},
+       .after = {{"a.flg", Flag::kTodayKept}},
        .log = Log("a")});
   add({.name = "same_config_twice_runs_once",
        .files = {{"a.cfg", Job("a", "daily")}},
@@ -803,6 +805,14 @@ TEST_P(ScenarioTest, Run) {
       case Flag::kTodayEmpty:
         EXPECT_TRUE(box.DatedToday(path)) << path;
         EXPECT_EQ(box.Read(path), "") << path;
+        break;
+      case Flag::kTodayKept:
+        EXPECT_TRUE(box.DatedToday(path)) << path;
+        for (const auto& [name, bytes] : s.files) {
+          if (name == path) {
+            EXPECT_EQ(box.Read(path), box.Expand(bytes)) << path;
+          }
+        }
         break;
       case Flag::kNotToday:
         EXPECT_FALSE(box.DatedToday(path)) << path;
