@@ -291,6 +291,21 @@ std::vector<Scenario> Scenarios() {
        .out = Out({Done("a"), {kLeak}}),
        .after = {{"a.flg", Flag::kTodayKept}},
        .log = Log("a")});
+  // Another run may have sent the job after midnight; two days ahead no run on this clock can
+  // have dated the flag (the clock was set back), and the job is sent, its flag dated today.
+  add({.name = "flag_dated_tomorrow_counts_as_sent",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .aged = {{"a.flg", -1}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""}, {kLeak}}),
+       .after = {{"a.flg", Flag::kNotToday}}});
+  add({.name = "flag_dated_two_days_ahead_does_not_count",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .aged = {{"a.flg", -2}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
   add({.name = "same_config_twice_runs_once",
        .files = {{"a.cfg", Job("a", "daily")}},
        .args = {"a.cfg", "a.cfg"},
