@@ -163,6 +163,9 @@ class TextFile {
   bool AtEnd();
   // Gives the open file a heap buffer of that many bytes.
   void SetBuffer(int size);
+  // Skips a UTF-8 byte order mark (EF BB BF) that the bytes still to be read start with, as some
+  // Windows editors write one at the start of a file.
+  void SkipByteOrderMark();
   // Writes out what is buffered, so that a failed write shows in the pending error now.
   void Flush();
   // Writes out what is buffered and closes; closing a file that is not open is an error.

@@ -160,6 +160,12 @@ void TextFile::SetBuffer(int size) {
   end_ = kept;
 }
 
+void TextFile::SkipByteOrderMark() {
+  static constexpr uint8_t kMark[3] = {0xEF, 0xBB, 0xBF};
+  if (!IoOk() || mode_ != Mode::kReading || !Fill() || end_ - pos_ < 3) return;
+  if (std::memcmp(buffer_ + pos_, kMark, sizeof kMark) == 0) pos_ += 3;
+}
+
 void TextFile::Flush() {
   if (!IoOk()) return;
   if (mode_ != Mode::kWriting) {

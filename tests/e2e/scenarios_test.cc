@@ -306,6 +306,14 @@ std::vector<Scenario> Scenarios() {
        .out = Out({Done("a"), {kLeak}}),
        .after = {{"a.flg", Flag::kToday}},
        .log = Log("a")});
+  // As some Windows editors write a config: the mark at the start is no part of the first line.
+  add({.name = "byte_order_mark_at_the_start_of_a_config_and_an_include_is_skipped",
+       .files = {{"a.cfg", "\xEF\xBB\xBF" + Cfg({"include common.cfg", "when daily"})},
+                 {"common.cfg", "\xEF\xBB\xBF" + Cfg(JobLines("a", "monthly 0"))}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
   add({.name = "same_config_twice_runs_once",
        .files = {{"a.cfg", Job("a", "daily")}},
        .args = {"a.cfg", "a.cfg"},
