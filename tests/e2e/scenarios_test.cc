@@ -283,6 +283,20 @@ std::vector<Scenario> Scenarios() {
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""}, {kLeak}}),
        .after = {{"a.flg", Flag::kToday}}});
+  {
+    // The skip line of a long file name is cut before its line ends, which it keeps both of.
+    const std::string name(230, 'n');
+    std::vector<std::string> lines = JobLines("a", "daily");
+    lines[1] = "filename " + name;
+    add({.name = "skip_line_of_a_long_file_name_keeps_its_line_ends",
+         .files = {{"a.cfg", Cfg(lines)}, {"a.flg", ""}},
+         .aged = {{"a.flg", 0}},
+         .args = {"a.cfg"},
+         .out = Out({{"  parsing config a.cfg",
+                      ("  " + name + " had been already sent today").substr(0, 251), ""},
+                     {kLeak}}),
+         .after = {{"a.flg", Flag::kToday}}});
+  }
   // A flag file is only ever dated: a flagname that names a file by mistake never cuts it.
   add({.name = "flag_dated_yesterday_is_renewed_and_keeps_its_bytes",
        .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", "old contents"}},
