@@ -155,6 +155,8 @@ TEST_F(ReliabilityTest, ClosedStandardHandlesNeverBecomeTheRunsFiles) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    // A wrapper such as valgrind cannot start without its standard error.
+    if (row.options.close_stderr && CurrentProfile().wrapped) continue;
     Sandbox box;
     box.Write("proc.sh", "echo to-stderr >&2\necho to-stdin >&0\nexit 0\n");
     const std::string config = Lines({"fileecho NEWFILES", "filename x.zip", "description Daily",
