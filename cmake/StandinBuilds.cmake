@@ -8,7 +8,6 @@ add_library(hatchlet_standin_host STATIC
   src/platform/standins/host/host_paths.cc
   src/platform/standins/host/host_start.cc
   src/platform/standins/host/host_files.cc
-  src/platform/standins/host/host_held_names.cc
   src/platform/standins/host/host_child.cc
   src/platform/standins/host/host_clock.cc
   src/platform/standins/host/host_faults.cc
@@ -19,7 +18,6 @@ target_link_libraries(hatchlet_standin_host PUBLIC hatchlet_host hatchlet_full_p
 add_library(hatchlet_os2_standin STATIC
   src/platform/standins/os2/files.cc
   src/platform/standins/os2/file_info.cc
-  src/platform/standins/os2/semaphores.cc
   src/platform/standins/os2/search.cc
   src/platform/standins/os2/info_blocks.cc
   src/platform/standins/os2/programs.cc
@@ -44,6 +42,7 @@ target_link_options(hatchlet_dpmi_standin INTERFACE
 set(HATCHLET_OS2_SOURCES
   ${HATCHLET_BACKEND_SOURCES}
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
+  src/platform/drive_flag_file.cc
   src/platform/dos_device_names.cc
   src/platform/path_identity.cc
   src/platform/os2/run_time.cc
@@ -53,7 +52,7 @@ set(HATCHLET_OS2_SOURCES
   src/platform/os2/paths_environment.cc
   src/platform/os2/child_process.cc
   src/platform/os2/fault_trap.cc
-  src/platform/os2/job_lock.cc
+  src/platform/os2/flag_lock.cc
   src/platform/os2/build_traits.cc
   src/platform/os2/file_judgement.cc
   src/platform/os2/interpreter.cc
@@ -65,6 +64,7 @@ target_link_libraries(hatchlet-os2_core PUBLIC hatchlet_os2_standin)
 set(HATCHLET_DPMI_SOURCES
   ${HATCHLET_BACKEND_SOURCES}
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
+  src/platform/drive_flag_file.cc
   src/platform/dos_device_names.cc
   src/platform/path_identity.cc
   src/platform/dosx/run_time.cc
@@ -74,7 +74,7 @@ set(HATCHLET_DPMI_SOURCES
   src/platform/dosx/paths_environment.cc
   src/platform/dosx/child_process.cc
   src/platform/dosx/fault_trap.cc
-  src/platform/dosx/job_lock.cc
+  src/platform/dosx/flag_lock.cc
   src/platform/dosx/build_traits.cc
   src/platform/dosx/file_judgement.cc
   src/platform/dosx/interpreter.cc

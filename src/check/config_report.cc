@@ -83,6 +83,8 @@ ShortStr FlagProblem(EmptyFileVerdict verdict) {
       return "something other than a regular file stands in its place";
     case EmptyFileVerdict::kFileNotWritable:
       return "this user may not write it";
+    case EmptyFileVerdict::kSecondLink:
+      return "it has another name (a hard link), so it is never used as a flag file";
   }
   return ShortStr();
 }
@@ -115,8 +117,8 @@ void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlag
   }
   if (facts.others_may_read) {
     AddWarning(
-        "others may read the flag file, and so hold a read lock that a run cannot tell "
-        "from nobody's: a run takes that right away when it dates the file");
+        "others may read the flag file, so any of them can hold a read lock that switches the "
+        "job's exclusion off; a run takes that right away when it dates the file");
   }
   if (plan.lock_warning) {
     AddWarning(

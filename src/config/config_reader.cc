@@ -41,7 +41,9 @@ ParseResult ConfigReader::Parse(const ShortStr& name) {
   if (!OpenForReading(file, path)) return ParseCannotOpen;
   file.SetBuffer(kReadBufferSize);
   line_no_ = 0;
-  ParseResult result = ReadLines(file);
+  // A mark an editor put in front of the first keyword would make it an unknown one.
+  file.SkipByteOrderMark();
+  ParseResult result = IoOk() ? ReadLines(file) : ParseCannotRead;
   file.Close();
   ClearIoError();
   return result;

@@ -5,17 +5,39 @@
 namespace hatchlet {
 namespace {
 
-const ShortStr kLineEnd("\r\n");
+constexpr uint8_t kCR = 13;
+constexpr uint8_t kLF = 10;
 
 }  // namespace
 
 void ConsoleWrite(const ShortStr& text) { WriteStandardOutput(text.Bytes(), text.Length()); }
 
-void ConsoleWriteLine(const ShortStr& text) { ConsoleWrite(text + kLineEnd); }
+void ConsoleWriteLines(const ShortStr& text, int line_ends) {
+  if (line_ends < 1) line_ends = 1;
+  if (line_ends > ShortStr::kCapacity / 2) line_ends = ShortStr::kCapacity / 2;
+  // The text gives way, never a line end: lines that ran together would read as one in a log.
+  ShortStr line = SubText(text, 1, ShortStr::kCapacity - 2 * line_ends);
+  for (int i = 0; i < line_ends; ++i) {
+    line.Append(kCR);
+    line.Append(kLF);
+  }
+  ConsoleWrite(line);
+}
+
+void ConsoleWriteLine(const ShortStr& text) {
+  // A text that ends in line ends of its own, as "done!" and the skip lines do, keeps them too.
+  int length = text.Length();
+  int line_ends = 1;
+  while (length >= 2 && text[length - 1] == kCR && text[length] == kLF) {
+    length -= 2;
+    ++line_ends;
+  }
+  ConsoleWriteLines(SubText(text, 1, length), line_ends);
+}
 
 void Warning(const ShortStr& text) { ConsoleWriteLine(ShortStr("Warning: ") + text); }
 
-void FatalLine(const ShortStr& text) { ConsoleWriteLine(ShortStr("Fatal: ") + text + kLineEnd); }
+void FatalLine(const ShortStr& text) { ConsoleWriteLines(ShortStr("Fatal: ") + text, 2); }
 
 void Fatal(const ShortStr& text) {
   FatalLine(text);

@@ -14,7 +14,10 @@ namespace hatchlet {
 extern int32_t ExitCode;
 
 void ConsoleWrite(const ShortStr& text);
-// The text and CR LF, built as one ShortStr: a text over 253 bytes loses part of its line end.
+// The text and `line_ends` CR LF pairs (an empty line after it for 2), built as one ShortStr of
+// at most 255 bytes: a text too long for them is cut, never a line end.
+void ConsoleWriteLines(const ShortStr& text, int line_ends);
+// The text and CR LF; CR LF pairs at the text's end are kept as line ends of their own.
 void ConsoleWriteLine(const ShortStr& text);
 void Warning(const ShortStr& text);
 // "Fatal: " + text, an empty line, exit code 255.

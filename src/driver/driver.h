@@ -250,6 +250,12 @@ inline constexpr char kTooManyConfigs[] = "too many configs (at most 255)";
 
 // --- The run --------------------------------------------------------------------------------
 
+// What a run knows of a flag file before it holds it: its date alone.
+class RunFlagLooker : public FlagLooker {
+ public:
+  FlagLook Look(const ShortStr& name, const ShortStr& full_path) override;
+};
+
 // Carries out the plan of a job; false when it stopped the run (with keep-going: failed).
 bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& moment,
                   const RunOptions& options);

@@ -27,7 +27,8 @@ class HeldFlagLooker : public FlagLooker {
   FlagHold hold_;
 };
 
-void SkipLine(const ShortStr& text) { ConsoleWriteLine(text + "\r\n"); }
+// A skip line and the empty line after it; a long text gives way to both line ends.
+void SkipLine(const ShortStr& text) { ConsoleWriteLines(text, 2); }
 
 // A config that stops the run: with keep-going, it fails alone.
 bool Stop(const ShortStr& fatal_text, const RunOptions& options) {
@@ -72,6 +73,12 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
 }
 
 }  // namespace
+
+FlagLook RunFlagLooker::Look(const ShortStr& name, const ShortStr&) {
+  FlagLook look;
+  look.date = FileDate(name);
+  return look;
+}
 
 bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& moment,
                   const RunOptions& options) {

@@ -26,16 +26,6 @@ class PrintedWarnings : public ReadingNotes {
   void Warn(const ShortStr& text) override { Warning(text); }
 };
 
-// What a run knows of a flag file before it holds it: its date alone.
-class FlagDateLooker : public FlagLooker {
- public:
-  FlagLook Look(const ShortStr& name, const ShortStr&) override {
-    FlagLook look;
-    look.date = FileDate(name);
-    return look;
-  }
-};
-
 void StopIfRequested() {
   if (StopRequested()) Fatal("the run was stopped by a signal");
 }
@@ -45,7 +35,7 @@ bool HandleConfigs(const RunCommandLine& line) {
   if (line.config_count > kMostConfigs) Fatal(kTooManyConfigs);
   JobValues values;
   PrintedWarnings warnings;
-  FlagDateLooker looker;
+  RunFlagLooker looker;
   bool all_handled = true;
   for (int i = line.first_config; i < line.first_config + line.config_count; ++i) {
     StopIfRequested();

@@ -37,6 +37,10 @@ inline constexpr int32_t kErrDiskRead = 100;
 inline constexpr int32_t kErrDiskWrite = 101;
 inline constexpr int32_t kErrFileNotOpen = 103;
 
+// The date a flag file made for the job's lock gets, 1980-01-01 00:00, so that it does not count
+// as sent: the earliest a packed file time holds.
+inline constexpr PackedFileTime kNeverSentDate = 1 << 21 | 1 << 16;
+
 // Run-time error codes that the backends raise for faults and heap exhaustion.
 inline constexpr int32_t kDivisionByZero = 200;
 inline constexpr int32_t kStackOverflow = 202;
@@ -138,6 +142,15 @@ ShortStr InterpreterTail(const ShortStr& command);
 // root ("\", "C:", "C:\"), which no search finds and which are always there.
 bool DirectoryToSearch(const ShortStr& name, ShortStr& directory);
 
+// drive_flag_file.cc: HoldFlagFile and its kin for OS2 and DPMI, over the raw file access and
+// these (backend). The date of an open file:
+bool FileDateOf(Handle h, PackedFileTime& when, int32_t& error);
+// Takes the write lock of the whole open flag file without waiting; kNoLock where the system has
+// none to give.
+enum class FlagLock : uint8_t { kLocked, kByReader, kByRun, kNoLock };
+FlagLock LockFlagFile(Handle h, const ShortStr& name);
+void UnlockFlagFile(Handle h);
+
 // dos_device_names.cc: true when the last part of the name, without its extension, is a device
 // name of DOS and OS/2 (CON, NUL, PRN, AUX, CLOCK$, COM1 to COM9, LPT1 to LPT9) or one of
 // `more_devices`, a list ended by a null, whatever directory it stands in.
@@ -155,11 +168,7 @@ ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
 ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
                                   const char* const* extensions, ShortStr& word, ShortStr& path);
 
-// --- Job locks and failures (shared: job_lock_name.cc, run_failure.cc) ----------------------
-
-// The name of the OS object that locks the job with this full flag path: the prefix and a hash
-// of the path (upper-cased first when fold_case), since such names are short.
-ShortStr JobLockName(const ShortStr& prefix, const ShortStr& full_flag_path, bool fold_case);
+// --- Failures (shared: run_failure.cc) -------------------------------------------------------
 
 // The failure handler given to StartRunTime; null before it.
 extern FailureHandler on_failure;

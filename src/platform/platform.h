@@ -183,6 +183,9 @@ class TextFile {
   bool AtEnd();
   // Gives the open file a heap buffer of that many bytes.
   void SetBuffer(int size);
+  // Skips a UTF-8 byte order mark (EF BB BF) that the bytes still to be read start with, as some
+  // Windows editors write one at the start of a file.
+  void SkipByteOrderMark();
   // Writes out what is buffered, so that a failed write shows in the pending error now.
   void Flush();
   // Writes out what is buffered and closes; closing a file that is not open is an error.
@@ -221,39 +224,56 @@ bool OpenForAppend(TextFile& file, const ShortStr& name);
 // Creates the file, or cuts an existing regular one to zero length, and dates it `when` (local
 // time). Never writes through a symlink, into a FIFO or a device.
 bool CreateEmptyFile(const ShortStr& name, PackedFileTime when);
-// Whether CreateEmptyFile could make the file: an existing regular file that this run may write
-// (left as it is), or no file in a directory that can take one (tested by creating it, dated as
-// never sent, and removing it again).
-bool EmptyFileCanBeMade(const ShortStr& name);
 
-// Why CreateEmptyFile would fail for a name, as far as looking tells (a full disk shows only
-// when writing).
+// --- Flag files and the job's lock ----------------------------------------------------------
+// Backend: HoldFlagFile, HeldFlagDate, DateHeldFlag, ReleaseHeldFlag, LookAtFlagFile.
+//
+// The flag file of a job about to be sent is its lock: it is opened for writing, or made, and
+// held under a write lock from the second sent-today test to the end of the job, so that
+// overlapping runs never send a job twice. Only those who may write the flag file can take a
+// write lock, and they can date it anyway; a read lock, which any reader may take, is never a
+// run's. Nothing waits. The lock goes with the process, however it ends (on the host with the
+// last process that has the file open: the processor is handed it). One flag file is held at a
+// time.
+//
+// A flag file is never emptied, never written through a symlink, never a FIFO, a device or a
+// regular file with a second name (a hard link), and it is dated through the handle that holds
+// it, so no directory is written after the processor has run.
+
+// The flag file of the job about to be sent, opened or made and held under a write lock.
+enum class FlagHold : uint8_t {
+  kHeld,          // held under this run's write lock
+  kHeldUnlocked,  // held, but a reader's read lock stands: the job goes on without the lock
+                  // (the caller prints the "Warning: " + full path + " is locked by a process
+                  // that is not a run")
+  kHeldByRun,     // another run holds the write lock: the job is skipped
+  kCannotBeMade,  // "Unable to create file " + flagname
+};
+// Lets go of a file held before. A missing flag file is made for the lock, empty and dated
+// 1980-01-01 00:00 local time, so that it does not count as sent, and never seen under its name
+// dated otherwise (where the file system allows it); mode 0660 as the umask allows.
+FlagHold HoldFlagFile(const ShortStr& flagname);
+// The held file's date, for the second sent-today test; kMissingFile when none is held.
+PackedFileTime HeldFlagDate();
+// Dates the held file with `when` through its handle (never emptied; a flag this run does not
+// own is dated with the current time) and lets it go; false when the date could not be set. A
+// flag that users who may not write it may read loses that right: their read lock would switch
+// the job's exclusion off.
+bool DateHeldFlag(PackedFileTime when);
+// Lets the held file go without dating it; a file this run made for the lock is removed again
+// while it is still the file this run made. The end of the process does the same.
+void ReleaseHeldFlag();
+
+// Why a flag file could not be held, as far as looking tells (a full disk shows only when
+// writing).
 enum class EmptyFileVerdict : uint8_t {
   kCanBeMade,
   kNoDirectory,           // the directory it would go in is missing, or no directory
   kDirectoryNotWritable,  // that directory takes no new file from this user
   kNotAFile,              // a directory, symlink, FIFO, device or other entry stands in its place
   kFileNotWritable,       // a regular file that this user cannot write
+  kSecondLink,            // a regular file with more than one name, never used as a flag
 };
-
-// --- Flag files held for a job -------------------------------------------------------------
-// Backend.
-
-// The flag file of the job about to be sent, opened or made and held under a write lock.
-enum class FlagHold : uint8_t {
-  kHeld,          // held under this run's write lock
-  kHeldUnlocked,  // held, but a reader's read lock stands: the job goes on without the lock
-  kHeldByRun,     // another run holds the write lock: the job is skipped
-  kCannotBeMade,  // "Unable to create file " + flagname
-};
-FlagHold HoldFlagFile(const ShortStr& flagname);
-// The held file's date, for the second sent-today test.
-PackedFileTime HeldFlagDate();
-// Dates the held file with `when` and lets it go; false when the date could not be set.
-bool DateHeldFlag(PackedFileTime when);
-// Lets the held file go without dating it; nothing when none is held.
-void ReleaseHeldFlag();
-
 // What looking alone tells of a flag file, for hatchlet-check: nothing is opened for writing,
 // locked or changed.
 enum class FlagLockHolder : uint8_t { kNone, kRun, kReader, kUnknown };
@@ -261,22 +281,11 @@ struct FlagFacts {
   EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
   bool exists = false;
   bool not_empty = false;
-  bool others_may_read = false;
-  FlagLockHolder lock = FlagLockHolder::kUnknown;
+  bool others_may_read = false;  // users who may not write it may read it, and so lock it
+  FlagLockHolder lock = FlagLockHolder::kUnknown;  // host: F_OFD_GETLK; builds that cannot ask:
+                                                   // kUnknown
 };
 FlagFacts LookAtFlagFile(const ShortStr& name);
-
-// --- Job locks -----------------------------------------------------------------------------
-// Backend.
-
-// Holds the job whose flag file has this full path under a lock of the operating system, from
-// the second sent-today test until its flag file is made, so that overlapping runs never send it
-// twice. Never waits: false when another run holds it. The lock creates, empties or deletes no
-// file, and goes with UnlockJob or with the process, however it ends; another local user can at
-// worst make it look held. A lock that the system cannot give for want of resources is no lock:
-// the job goes on without one. One job is locked at a time.
-bool LockJob(const ShortStr& full_flag_path);
-void UnlockJob();
 
 // --- Child programs ------------------------------------------------------------------------
 // Backend: RunCommandInterpreter, ChildExitCode; MaxCommandLength, HowProcessorStarts
@@ -314,13 +323,10 @@ int32_t ChildExitCode();
 extern int32_t PlatformStatus;
 
 // --- Judging without acting ----------------------------------------------------------------
-// What hatchlet-check asks of the build: the run's own tests of a flag file and a command, made
-// by looking alone, without creating, writing, locking or running anything.
-// Backend: JudgeEmptyFile, FindCommandProgram; QuotedVariable and CommandSyntaxOk
-// (drive_systems.cc for W32, OS2, DPMI). Shared: InterpreterQuoting (build_traits.cc),
-// FirstUnsafeByte (interpreter_quoting.cc).
-
-EmptyFileVerdict JudgeEmptyFile(const ShortStr& name);
+// What hatchlet-check asks of the build: the run's own tests of a command, made by looking alone,
+// without running anything (LookAtFlagFile above does the same for a flag file).
+// Backend: FindCommandProgram; QuotedVariable and CommandSyntaxOk (drive_systems.cc for W32, OS2,
+// DPMI). Shared: InterpreterQuoting (build_traits.cc), FirstUnsafeByte (interpreter_quoting.cc).
 
 // How the build's command interpreter reads quotes and special characters.
 enum class QuotingStyle : uint8_t {

@@ -160,6 +160,12 @@ void TextFile::SetBuffer(int size) {
   end_ = kept;
 }
 
+void TextFile::SkipByteOrderMark() {
+  static constexpr uint8_t kMark[3] = {0xEF, 0xBB, 0xBF};
+  if (!IoOk() || mode_ != Mode::kReading || !Fill() || end_ - pos_ < 3) return;
+  if (std::memcmp(buffer_ + pos_, kMark, sizeof kMark) == 0) pos_ += 3;
+}
+
 void TextFile::Flush() {
   if (!IoOk()) return;
   if (mode_ != Mode::kWriting) {
@@ -235,24 +241,6 @@ bool CreateEmptyFile(const ShortStr& name, PackedFileTime when) {
   bool ok = backend::SetFileDate(h, when, error);
   ok = backend::CloseFile(h, error) && ok;
   ClearIoError();
-  return ok;
-}
-
-bool EmptyFileCanBeMade(const ShortStr& name) {
-  int32_t error = 0;
-  backend::Handle h = backend::OpenFile(name, backend::kOpenUpdate, error);
-  if (h != backend::kNoHandle) {
-    backend::CloseFile(h, error);
-    return true;
-  }
-  if (error != backend::kErrFileNotFound) return false;
-  h = backend::OpenFile(name, backend::kOpenCreateNew, error);
-  if (h == backend::kNoHandle) return false;
-  // Dated long ago first: should it outlive the test, it does not count as sent.
-  int32_t ignored = 0;
-  backend::SetFileDate(h, PackFileTime(DateParts{1980, 1, 1, 0, 0, 0}), ignored);
-  bool ok = backend::CloseFile(h, error);
-  backend::DeleteFile(name, ignored);
   return ok;
 }
 

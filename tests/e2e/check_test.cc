@@ -107,7 +107,8 @@ struct CheckCase {
   int exit_code = 0;
   std::vector<std::string> shows;  // in the squeezed report
   std::vector<std::string> hides;
-  bool unprivileged = false;  // run as nobody when the tests run as root
+  bool unprivileged = false;   // run as nobody when the tests run as root
+  bool flag_readable = false;  // flag files keep the mode 0644 that the test's writes give them
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
@@ -474,11 +475,12 @@ std::vector<CheckCase> Cases() {
                .exit_code = 2,
                .shows = {"hatchlet-check: not a number of weeks (1 to 260) - 261\n"}});
   // A number after --calendar is a config, as the run would take it.
-  c.push_back({.name = "number_after_calendar_is_a_config",
-               .files = {{"a.cfg", Job("a", "daily")}},
-               .args = {due_monday, "--calendar", "12", "a.cfg"},
-               .exit_code = 2,
-               .shows = {"\n12\n", "a run would stop: Fatal: config was NOT parsed successfully\n"}});
+  c.push_back(
+      {.name = "number_after_calendar_is_a_config",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .args = {due_monday, "--calendar", "12", "a.cfg"},
+       .exit_code = 2,
+       .shows = {"\n12\n", "a run would stop: Fatal: config was NOT parsed successfully\n"}});
   // The run's options, before the configs.
   c.push_back({.name = "option_after_a_config_is_a_config",
                .files = {{"a.cfg", Job("a", "daily")}},
@@ -520,17 +522,17 @@ std::vector<CheckCase> Cases() {
                .args = {due_monday, "a.cfg"},
                .exit_code = 0,
                .shows = {"no findings\n"}});
-  c.push_back({.name = "command_the_shell_cannot_read_fails_the_send",
-               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
-                                           "runstring {PROC} \"@FileName@")},
-                         {"b.cfg", JobWith("b", "daily", "flagname", "flagname {D}a.flg")}},
-               .args = {due_monday, "a.cfg", "b.cfg"},
-               .exit_code = 2,
-               .shows = {"error a run stops here with \"Fatal: fileecho processor returned "
-                         "non-zero exitcode\": the interpreter cannot read the command: ",
-                         "a run stops at a.cfg and does not handle the 1 config after it\n",
-                         // The failed send made no flag: b, which shares it, is sent.
-                         "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
+  c.push_back(
+      {.name = "command_the_shell_cannot_read_fails_the_send",
+       .files = {{"a.cfg", JobWith("a", "daily", "runstring", "runstring {PROC} \"@FileName@")},
+                 {"b.cfg", JobWith("b", "daily", "flagname", "flagname {D}a.flg")}},
+       .args = {due_monday, "a.cfg", "b.cfg"},
+       .exit_code = 2,
+       .shows = {"error a run stops here with \"Fatal: fileecho processor returned "
+                 "non-zero exitcode\": the interpreter cannot read the command: ",
+                 "a run stops at a.cfg and does not handle the 1 config after it\n",
+                 // The failed send made no flag: b, which shares it, is sent.
+                 "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
   c.push_back({.name = "filename_that_does_not_exist",
                .files = {{"a.cfg", JobWith("a", "daily", "filename", "filename {D}files/x.zip")}},
                .args = {due_monday, "a.cfg"},
@@ -562,6 +564,15 @@ std::vector<CheckCase> Cases() {
                .shows = {"two or more days after the checked day\n", "a run would send:",
                          "(was the clock set back?): it does not count, and a run that sends the "
                          "job dates it anew\n"}});
+  c.push_back({.name = "flag_that_others_may_read",
+               .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
+               .aged = {{"a.flg", 3}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning others may read the flag file, so any of them can hold a read "
+                         "lock that switches the job's exclusion off; a run takes that right away "
+                         "when it dates the file\n"},
+               .flag_readable = true});
   c.push_back({.name = "flag_that_holds_data",
                .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", "notes\n"}},
                .aged = {{"a.flg", 3}},
@@ -599,12 +610,12 @@ std::vector<CheckCase> Cases() {
                          "due 2027-01-04 (Mon): no; caught up: 2027-01-01 (Fri) was missed\n",
                          "a run would send, caught up: {PROC} {D}files/a.zip NEWFILES\n"}});
   // Control bytes and DEL are shown, never written raw to the terminal.
-  c.push_back({.name = "control_bytes_and_del_are_shown_escaped",
-               .files = {{"a.cfg", JobWith("a", "daily", "description",
-                                           "description tab\x01x\x7fy")}},
-               .args = {due_monday, "a.cfg"},
-               .exit_code = 0,
-               .shows = {"description tab^Ax^?y "}});
+  c.push_back(
+      {.name = "control_bytes_and_del_are_shown_escaped",
+       .files = {{"a.cfg", JobWith("a", "daily", "description", "description tab\x01x\x7fy")}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 0,
+       .shows = {"description tab^Ax^?y "}});
   return c;
 }
 
@@ -644,7 +655,13 @@ TEST_P(CheckTableTest, Run) {
   // The files the jobs send are there, as they are on a node.
   for (const char* name : {"a", "b", "c"}) box_.Write(std::string("files/") + name + ".zip", "zip");
   for (const std::string& d : c.dirs) box_.MakeDir(d);
-  for (const auto& [path, bytes] : c.files) box_.Write(path, Expand(bytes));
+  for (const auto& [path, bytes] : c.files) {
+    box_.Write(path, Expand(bytes));
+    // Flag files as runs make them: for their owner and group alone.
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".flg") == 0 && !c.flag_readable) {
+      chmod(box_.HostPath(path).c_str(), 0660);
+    }
+  }
   for (const auto& [path, days] : c.aged) box_.SetAgeDays(path, days);
   if (c.setup) c.setup(box_);
   std::string before = Snapshot(box_);
@@ -751,6 +768,7 @@ TEST_F(CheckTest, ListOfTheJobs) {
   box_.Write("a.cfg", Expand(Job("a", "daily")));
   box_.Write("b.cfg", Expand(Job("b", "weekly Fri")));
   box_.Write("b.flg", "");
+  chmod(box_.HostPath("b.flg").c_str(), 0660);
   struct tm t {};
   t.tm_year = 2026 - 1900;
   t.tm_mon = 11;
@@ -773,8 +791,7 @@ TEST_F(CheckTest, ListOfTheJobs) {
   };
   EXPECT_EQ(r.out, Lines({"hatchlet-check [LNX] v" HATCHLET_VERSION
                           ": what a run on 2027-01-04 (Mon) would do",
-                          "",
-                          row({"CONFIG", "ECHO", "SCHEDULE", "LAST SENT", "NEXT SEND", "NOW"}),
+                          "", row({"CONFIG", "ECHO", "SCHEDULE", "LAST SENT", "NEXT SEND", "NOW"}),
                           row({"a.cfg", "NEWFILES", "daily", "never", "2027-01-05 (Tue)", "send"}),
                           row({"b.cfg", "NEWFILES", "weekly Fri", "2026-12-31 09:30",
                                "2027-01-08 (Fri)", "skip: not due"}),

@@ -330,6 +330,8 @@ Running Sandbox::Start(const RunOptions& options) const {
       close(fd);
     }
     if (options.nonblocking_stdout) fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+    if (options.close_stdin) close(STDIN_FILENO);
+    if (options.close_stderr) close(STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
     for (int signo : options.ignored_signals) signal(signo, SIG_IGN);
     for (const std::string& entry : options.env) putenv(const_cast<char*>(entry.c_str()));

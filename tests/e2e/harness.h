@@ -42,6 +42,8 @@ struct RunOptions {
   std::vector<std::string> args;
   Limits limits;
   bool close_stdout = false;         // start with standard output closed
+  bool close_stdin = false;          // start with standard input closed
+  bool close_stderr = false;         // start with standard error closed
   std::string stdout_file;           // send standard output to this file instead of the pipe
   std::string stderr_file;           // send standard error to this file, made anew
   int read_delay_ms = 0;             // let the output pipe fill up before reading it

@@ -104,9 +104,9 @@ TEST_F(HostileFilesTest, ArgumentLongerThanALineIsNeverCutIntoAnotherName) {
   box_.Write(name.substr(0, 255), FlagJob(box_.HostPath("a.flg")));  // what the cut would name
   RunResult r = box_.Run(std::vector<std::string>{name});
   EXPECT_EQ(r.exit_code, 255);
-  // The progress line is cut like any console line, its line end with it.
-  EXPECT_EQ(r.out, box_.Expand(Lines({"{BANNER}"}) + ("  parsing config " + name).substr(0, 255) +
-                               Lines({"Fatal: config was NOT parsed successfully", ""})));
+  // The progress line is cut like any console line, which keeps its line end.
+  EXPECT_EQ(r.out, box_.Expand(Lines({"{BANNER}", ("  parsing config " + name).substr(0, 253),
+                                      "Fatal: config was NOT parsed successfully", ""})));
   EXPECT_FALSE(box_.Exists("proc.log"));
 }
 

@@ -2,6 +2,8 @@
 // send it once between them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +36,34 @@ TEST(OverlapTest, RunsStartedAtOnceSendTheJobOnce) {
   }
   EXPECT_EQ(sent, 1);
   EXPECT_EQ(skipped, kRuns - 1);
+  EXPECT_EQ(Count(box.ProcessorLog(), "\n"), 1);
+  EXPECT_TRUE(box.DatedToday("a.flg"));
+}
+
+// The lock is the flag file's own: a run that meets the job held by another skips it at once,
+// and the one holding it sends it.
+TEST(OverlapTest, JobHeldByAnotherRunIsSkipped) {
+  const Profile& p = CurrentProfile();
+  if (p.name == "dpmi") GTEST_SKIP() << "DOS runs one program at a time: no job locks";
+  Sandbox box;
+  bool cmd = p.name == "w32";
+  box.SetProcessorCall(box.WriteProcessor(
+      0, cmd ? "@echo.>started\r\n:wait\r\n@if not exist go goto wait\r\n"
+             : "touch started\nn=0; while [ ! -e go ] && [ $n -lt 400 ]; do sleep 0.05; "
+               "n=$((n + 1)); done\n"));
+  box.Write("a.cfg",
+            box.Expand(Lines({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
+                              "runstring {PROC} @FileName@", "flagname {D}a.flg", "when daily"})));
+  Running first = box.Start({.args = {"a.cfg"}});
+  for (int i = 0; i < 2000 && !box.Exists("started"); ++i) usleep(10000);
+  ASSERT_TRUE(box.Exists("started"));
+  RunResult skipped = box.Run({"a.cfg"});
+  box.Write("go", "");
+  RunResult sent = Sandbox::Wait(first);
+  EXPECT_EQ(skipped.exit_code, 0) << skipped.out;
+  EXPECT_EQ(Count(skipped.out, "  a.zip is being sent by another run\r\n\r\n"), 1) << skipped.out;
+  EXPECT_EQ(sent.exit_code, 0) << sent.out;
+  EXPECT_EQ(Count(sent.out, "done!\r\n"), 1) << sent.out;
   EXPECT_EQ(Count(box.ProcessorLog(), "\n"), 1);
   EXPECT_TRUE(box.DatedToday("a.flg"));
 }

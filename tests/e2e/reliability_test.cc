@@ -122,7 +122,7 @@ TEST_F(ReliabilityTest, OutputTroubleNeverChangesWhatIsDone) {
       {"reader goes away after one byte", {.read_bytes_then_close = 1}, "sleep 1\n"},
       {"own output on a full device", {.stdout_file = "/dev/full"}, "exit 0\n"},
       {"processor closes its output", {}, "exec >&-\nexit 0\n"},
-      {"processor floods its output", {}, "head -c 20000000 /dev/zero\nexit 0\n"},
+      {"processor floods its output", {}, "yes processor-output | head -c 20000000\nexit 0\n"},
   };
   for (const Row& row : rows) {
     Sandbox box;
@@ -136,6 +136,40 @@ TEST_F(ReliabilityTest, OutputTroubleNeverChangesWhatIsDone) {
     EXPECT_EQ(r.exit_code, 0) << row.name;
     EXPECT_EQ(r.signal, 0) << row.name;
     EXPECT_TRUE(box.DatedToday("a.flg")) << row.name;
+    // What the processor writes to its standard output never reaches the run's.
+    EXPECT_EQ(Count(r.out, "processor-output"), 0) << row.name;
+  }
+}
+
+// A standard handle closed at start would be handed to the next file the run opens: the config,
+// then the flag file, which the processor would get in its place and write into.
+TEST_F(ReliabilityTest, ClosedStandardHandlesNeverBecomeTheRunsFiles) {
+  struct Row {
+    const char* name;
+    RunOptions options;
+  };
+  const Row rows[] = {
+      {"standard input closed", {.close_stdin = true}},
+      {"standard error closed", {.close_stderr = true}},
+      {"all three closed", {.close_stdout = true, .close_stdin = true, .close_stderr = true}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A wrapper such as valgrind cannot start without its standard error.
+    if (row.options.close_stderr && CurrentProfile().wrapped) continue;
+    Sandbox box;
+    box.Write("proc.sh", "echo to-stderr >&2\necho to-stdin >&0\nexit 0\n");
+    const std::string config = Lines({"fileecho NEWFILES", "filename x.zip", "description Daily",
+                                      "runstring sh " + box.HostPath("proc.sh"),
+                                      "flagname " + box.HostPath("a.flg"), "when daily"});
+    box.Write("a.cfg", config);
+    RunOptions options = row.options;
+    options.args = {"a.cfg"};
+    RunResult r = box.Run(options);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(box.DatedToday("a.flg"));
+    EXPECT_EQ(box.Read("a.flg"), "");
+    EXPECT_EQ(box.Read("a.cfg"), config);
   }
 }
 

@@ -15,7 +15,8 @@
 namespace e2e {
 namespace {
 
-enum class Flag { kAbsent, kToday, kTodayEmpty, kNotToday };
+// kTodayKept: dated today, with the bytes it had before the run.
+enum class Flag { kAbsent, kToday, kTodayEmpty, kTodayKept, kNotToday };
 
 struct Scenario {
   std::string name;
@@ -293,12 +294,50 @@ std::vector<Scenario> Scenarios() {
        .args = {"a.cfg"},
        .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""}, {kLeak}}),
        .after = {{"a.flg", Flag::kToday}}});
-  add({.name = "flag_dated_yesterday_is_renewed_and_emptied",
+  {
+    // The skip line of a long file name is cut before its line ends, which it keeps both of.
+    const std::string name(230, 'n');
+    std::vector<std::string> lines = JobLines("a", "daily");
+    lines[1] = "filename " + name;
+    add({.name = "skip_line_of_a_long_file_name_keeps_its_line_ends",
+         .files = {{"a.cfg", Cfg(lines)}, {"a.flg", ""}},
+         .aged = {{"a.flg", 0}},
+         .args = {"a.cfg"},
+         .out = Out({{"  parsing config a.cfg",
+                      ("  " + name + " had been already sent today").substr(0, 251), ""},
+                     {kLeak}}),
+         .after = {{"a.flg", Flag::kToday}}});
+  }
+  // A flag file is only ever dated: a flagname that names a file by mistake never cuts it.
+  add({.name = "flag_dated_yesterday_is_renewed_and_keeps_its_bytes",
        .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", "old contents"}},
        .aged = {{"a.flg", 1}},
        .args = {"a.cfg"},
        .out = Out({Done("a"), {kLeak}}),
-       .after = {{"a.flg", Flag::kTodayEmpty}},
+       .after = {{"a.flg", Flag::kTodayKept}},
+       .log = Log("a")});
+  // Another run may have sent the job after midnight; two days ahead no run on this clock can
+  // have dated the flag (the clock was set back), and the job is sent, its flag dated today.
+  add({.name = "flag_dated_tomorrow_counts_as_sent",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .aged = {{"a.flg", -1}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""}, {kLeak}}),
+       .after = {{"a.flg", Flag::kNotToday}}});
+  add({.name = "flag_dated_two_days_ahead_does_not_count",
+       .files = {{"a.cfg", Job("a", "daily")}},
+       .aged = {{"a.flg", -2}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+  // As some Windows editors write a config: the mark at the start is no part of the first line.
+  add({.name = "byte_order_mark_at_the_start_of_a_config_and_an_include_is_skipped",
+       .files = {{"a.cfg", "\xEF\xBB\xBF" + Cfg({"include common.cfg", "when daily"})},
+                 {"common.cfg", "\xEF\xBB\xBF" + Cfg(JobLines("a", "monthly 0"))}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
        .log = Log("a")});
   add({.name = "same_config_twice_runs_once",
        .files = {{"a.cfg", Job("a", "daily")}},
@@ -814,6 +853,14 @@ TEST_P(ScenarioTest, Run) {
       case Flag::kTodayEmpty:
         EXPECT_TRUE(box.DatedToday(path)) << path;
         EXPECT_EQ(box.Read(path), "") << path;
+        break;
+      case Flag::kTodayKept:
+        EXPECT_TRUE(box.DatedToday(path)) << path;
+        for (const auto& [name, bytes] : s.files) {
+          if (name == path) {
+            EXPECT_EQ(box.Read(path), box.Expand(bytes)) << path;
+          }
+        }
         break;
       case Flag::kNotToday:
         EXPECT_FALSE(box.DatedToday(path)) << path;

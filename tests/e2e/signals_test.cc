@@ -139,7 +139,7 @@ TEST_F(SignalTest, RunKilledOutrightTakesItsProcessorAlong) {
     std::this_thread::sleep_for(milliseconds(1500));
     EXPECT_FALSE(StillAlive(processor)) << "the processor outlived its run";
     EXPECT_EQ(Posts(), 0) << "the processor posted for a run that was gone";
-    EXPECT_FALSE(box_.Exists("a.flg"));
+    EXPECT_FALSE(box_.DatedToday("a.flg"));  // made for the lock, dated as never sent
     RunResult next = box_.Run({"a.cfg"});
     EXPECT_EQ(Count(next.out, "done!"), 1) << next.out;
     EXPECT_EQ(Posts(), 1);

@@ -395,6 +395,24 @@ TEST_F(ConfigReaderTest, IncludeIsADirectiveInAnyLetterCase) {
                                       Listed("c.cfg"), Listed("d.cfg")}));
 }
 
+// Some Windows editors start a file with a UTF-8 byte order mark; it is no part of the first
+// keyword there, and text like any other anywhere else.
+TEST_F(ConfigReaderTest, ByteOrderMarkAtTheStartOfAFileIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  Put("main.cfg", mark + Lines({"include a.cfg", mark + "second 2"}));
+  Put("a.cfg", mark + Lines({"from a.cfg"}));
+  Put("short.cfg", "\xEF\xBB");
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
+  EXPECT_EQ(reader.Parse("short.cfg"), ParseOk);
+  EXPECT_EQ(reader.events,
+            (std::vector<std::string>{
+                Handled("a.cfg", 1, "FROM a.cfg"),
+                Handled("main.cfg", 2, Str(UpperText(Short(mark + "second"))) + " 2"),
+                Handled("short.cfg", 1, Str(UpperText("\xEF\xBB")) + " "),
+            }));
+}
+
 TEST_F(ConfigReaderTest, SecondSpellingOfAStartedFileIsRefused) {
   // No operand can hold "//": it starts a comment.
   const char* const kOperands[] = {

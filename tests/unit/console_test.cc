@@ -35,26 +35,46 @@ class ConsoleCapture {
   int saved_;
 };
 
-TEST(ConsoleTest, LongLinesLoseTheirLineEnd) {
+// However long its text, a line keeps its line end, and a line with an empty line after it keeps
+// both: the text gives way, so that lines never run together in a log.
+TEST(ConsoleTest, LongLinesKeepTheirLineEnds) {
+  const std::string x255(255, 'x');
   struct Row {
-    int length;
-    const char* ending;
+    const char* name;
+    std::string text;
+    int line_ends;  // 0: ConsoleWriteLine, else ConsoleWriteLines with that many
+    std::string shown;
   };
-  const Row rows[] = {{0, "\r\n"}, {253, "\r\n"}, {254, "\r"}, {255, ""}};
+  const Row rows[] = {
+      {"empty", "", 0, "\r\n"},
+      {"253 bytes", x255.substr(0, 253), 0, x255.substr(0, 253) + "\r\n"},
+      {"254 bytes", x255.substr(0, 254), 0, x255.substr(0, 253) + "\r\n"},
+      {"255 bytes", x255, 0, x255.substr(0, 253) + "\r\n"},
+      {"with its empty line", x255.substr(0, 252), 2, x255.substr(0, 251) + "\r\n\r\n"},
+      {"line ends of its own", x255.substr(0, 250) + "\r\n", 0, x255.substr(0, 250) + "\r\n\r\n"},
+      {"line ends of its own, cut", x255.substr(0, 253) + "\r\n", 0,
+       x255.substr(0, 251) + "\r\n\r\n"},
+      {"a CR alone is text", x255.substr(0, 252) + "\r", 0, x255.substr(0, 252) + "\r\r\n"},
+  };
   for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
     ConsoleCapture capture;
-    ConsoleWriteLine(ShortStr(std::string(static_cast<size_t>(r.length), 'x').c_str()));
-    EXPECT_EQ(capture.Finish(), std::string(static_cast<size_t>(r.length), 'x') + r.ending)
-        << r.length;
+    ShortStr text(r.text.data(), r.text.size());
+    if (r.line_ends == 0) {
+      ConsoleWriteLine(text);
+    } else {
+      ConsoleWriteLines(text, r.line_ends);
+    }
+    EXPECT_EQ(capture.Finish(), r.shown);
   }
 }
 
 TEST(ConsoleTest, WarningPrefixCountsAgainstTheLine) {
   ConsoleCapture capture;
   Warning(ShortStr(std::string(244, 'w').c_str()));
-  Warning(ShortStr(std::string(245, 'w').c_str()));
+  Warning(ShortStr(std::string(246, 'w').c_str()));
   EXPECT_EQ(capture.Finish(), "Warning: " + std::string(244, 'w') + "\r\n" +
-                                  "Warning: " + std::string(245, 'w') + "\r");
+                                  "Warning: " + std::string(244, 'w') + "\r\n");
 }
 
 TEST(ConsoleTest, OutputIgnoresAPendingFileError) {

@@ -4,6 +4,7 @@
 // the interpreter's path and tail limits and 16-bit exit codes, 16-bit numbers, and a leak meter
 // that samples the free heap.
 #include <limits.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -216,13 +217,16 @@ TEST_F(DpmiBuildTest, ErrorCopyOfARunIsAtTheRootOfTheProgramsDrive) {
   ProgramDir = saved;
 }
 
-// DOS runs one program at a time: every job is free to take, and nothing is left behind.
-TEST_F(DpmiBuildTest, JobLocksAreAlwaysFreeAndLeaveFilesAlone) {
-  ExpectJobLocksLeaveFilesAlone();
-  ShortStr flag = FullPath("job.flg");
-  EXPECT_TRUE(LockJob(flag));
-  EXPECT_TRUE(LockJob(flag));
-  UnlockJob();
+// DOS runs one program at a time: a flag file is never locked.
+TEST_F(DpmiBuildTest, FlagFilesAreHeldWithoutALock) {
+  ExpectFlagFilesHeldAndDated();
+  ASSERT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeld);
+  pid_t other = fork();
+  if (other == 0) _exit(HoldFlagFile("job.flg") == FlagHold::kHeld ? 0 : 1);
+  int status = -1;
+  waitpid(other, &status, 0);
+  EXPECT_EQ(status, 0);
+  ReleaseHeldFlag();
 }
 
 // Time, date and time again come in three calls; when the clock passes midnight between them,

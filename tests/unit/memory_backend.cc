@@ -44,6 +44,13 @@ struct State {
   DateParts clock{2024, 3, 5, 7, 8, 9};
   std::string source_file;
   int32_t source_line = 0;
+  FlagHold hold_answer = FlagHold::kHeld;
+  void (*while_locking)() = nullptr;
+  int holds = 0;
+  std::string held;  // the full name of the held flag file, "" for none
+  bool held_made = false;
+  std::string commands;
+  void (*while_running)() = nullptr;
 };
 
 State& S() {
@@ -134,6 +141,16 @@ void SetSourcePosition(const std::string& file, int32_t line) {
   S().source_file = file;
   S().source_line = line;
 }
+
+void SetFlagLock(FlagHold answer, void (*meanwhile)()) {
+  S().hold_answer = answer;
+  S().while_locking = meanwhile;
+}
+
+int FlagHolds() { return S().holds; }
+bool FlagHeld() { return !S().held.empty(); }
+std::string RunCommands() { return S().commands; }
+void SetWhileRunning(void (*hook)()) { S().while_running = hook; }
 
 }  // namespace memory_backend
 
@@ -306,6 +323,65 @@ bool FindSourcePosition(uint32_t, ShortStr& file, int32_t& line) {
 int IntegerBits() { return 32; }
 
 uint32_t backend::FailureAddressOf(const void*) { return 0x00010000; }
+
+// The flag file's lock, as memory_backend.h tells.
+FlagHold HoldFlagFile(const ShortStr& flagname) {
+  ReleaseHeldFlag();
+  State& s = S();
+  ++s.holds;
+  if (s.while_locking != nullptr) s.while_locking();
+  if (s.hold_answer == FlagHold::kCannotBeMade || s.hold_answer == FlagHold::kHeldByRun) {
+    return s.hold_answer;
+  }
+  std::string full = memory_backend::FullName(Text(flagname));
+  s.held_made = s.files.count(full) == 0;
+  if (s.held_made) s.files[full].date = PackFileTime(DateParts{1980, 1, 1, 0, 0, 0});
+  s.held = full;
+  return s.hold_answer;
+}
+
+PackedFileTime HeldFlagDate() {
+  const State& s = S();
+  if (s.held.empty() || s.files.count(s.held) == 0) return kMissingFile;
+  return s.files.at(s.held).date;
+}
+
+bool DateHeldFlag(PackedFileTime when) {
+  State& s = S();
+  if (s.held.empty() || s.files.count(s.held) == 0) return false;
+  s.files[s.held].date = when;
+  s.held.clear();
+  return true;
+}
+
+void ReleaseHeldFlag() {
+  State& s = S();
+  if (s.held_made) s.files.erase(s.held);
+  s.held.clear();
+  s.held_made = false;
+}
+
+// The processor: noted, and never started.
+void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
+  S().commands += Text(command) + "\n";
+  if (S().while_running != nullptr) S().while_running();
+}
+
+int32_t ChildExitCode() { return 0; }
+bool StopRequested() { return false; }
+int MaxCommandLength() { return ShortStr::kCapacity; }
+PathStyle backend::BuildPathStyle() { return PathStyle::kDrive; }
+
+PackedFileTime FileDate(const ShortStr& name) { return memory_backend::DateOf(Text(name)); }
+
+// What the rest of the run needs, which comes along with the driver and is never asked for.
+int ArgumentCount() { return 0; }
+ShortStr Argument(int) { return ShortStr(); }
+bool ArgumentFits(int) { return true; }
+ShortStr BuildTag() { return "MEM"; }
+bool TakesOptions() { return false; }
+int32_t HeapMeterSample() { return 0; }
+void StartRunTime(int, char**, FailureHandler) {}
 
 // Nothing the suites do ends the program; a test that gets here has found a fault.
 void EndProcess(int32_t exit_code) {

@@ -5,8 +5,8 @@
 //
 // It implements the file functions of platform/backend.h and the few services of
 // platform/platform.h that those suites reach (full paths, the error-copy place, the clock,
-// standard output, the line-end rule). The test executable links it with the shared sources
-// alone, so no system backend comes along.
+// standard output, the line-end rule, the flag file's lock and the processor). The test executable
+// links it with the shared sources alone, so no system backend comes along.
 //
 // Names: the backend's full form of a name is "M:\" and the name, unless it already starts so;
 // files are found by that form, byte for byte. A lone LF is an ordinary byte of a line, as in
@@ -66,5 +66,16 @@ void SetClock(const DateParts& now);
 
 // What FindSourcePosition gives for every address; an empty file: no position is known.
 void SetSourcePosition(const std::string& file, int32_t line);
+
+// The job's lock, a stand-in: HoldFlagFile runs `meanwhile` first, as another run would act
+// while this one takes the lock, then makes a missing flag file dated 1980-01-01 and answers
+// `answer` (kCannotBeMade makes nothing). DateHeldFlag dates the held file; ReleaseHeldFlag
+// removes it when it was made for the lock. Reset: held at once, nothing happens meanwhile.
+void SetFlagLock(FlagHold answer, void (*meanwhile)() = nullptr);
+int FlagHolds();            // HoldFlagFile calls since Reset
+bool FlagHeld();            // a flag file is held now
+std::string RunCommands();  // what RunCommandInterpreter was given, a line each
+// Runs while RunCommandInterpreter "runs the processor", as the clock passing midnight would.
+void SetWhileRunning(void (*hook)());
 
 }  // namespace hatchlet::memory_backend

@@ -213,56 +213,5 @@ TEST_F(MemoryTextFileTest, FlagFileThatCannotBeDatedOrClosedIsNotMade) {
   }
 }
 
-TEST_F(MemoryTextFileTest, CanBeMadeTriesOnlyWhatItMustAndLeavesNoFileBehind) {
-  const PackedFileTime never_sent = PackFileTime(DateParts{1980, 1, 1, 0, 0, 0});
-  struct Case {
-    const char* name;
-    bool exists;
-    Call call;
-    int nth;
-    int32_t error;
-    bool can;
-    int opens;
-  };
-  // nth 0: nothing fails.
-  const Case kCases[] = {
-      {"existing file", true, Call::kOpen, 0, 0, true, 1},
-      {"existing file that may not be written", true, Call::kOpen, 1, backend::kErrAccessDenied,
-       false, 1},
-      {"no file", false, Call::kOpen, 0, 0, true, 2},
-      {"no file, in a directory that takes none", false, Call::kOpen, 2, backend::kErrAccessDenied,
-       false, 2},
-      {"no file, and no directory", false, Call::kOpen, 1, backend::kErrPathNotFound, false, 1},
-      {"no file, and the test file cannot be closed", false, Call::kClose, 1,
-       backend::kErrDiskWrite, false, 2},
-      // The date only keeps a test file that outlives the test from counting as sent.
-      {"no file, and the test file cannot be dated", false, Call::kSetDate, 1,
-       backend::kErrAccessDenied, true, 2},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    mem::Reset();
-    if (c.exists) mem::Put("job.flg", "content");
-    const PackedFileTime before = mem::DateOf("job.flg");
-    if (c.nth > 0) mem::FailCall(c.call, c.nth, c.error);
-    EXPECT_EQ(EmptyFileCanBeMade("job.flg"), c.can);
-    EXPECT_EQ(mem::Calls(Call::kOpen), c.opens);
-    EXPECT_EQ(mem::OpenHandles(), 0);
-    EXPECT_EQ(mem::Exists("job.flg"), c.exists);
-    if (c.exists) {
-      EXPECT_EQ(mem::Get("job.flg"), "content");
-      EXPECT_EQ(mem::DateOf("job.flg"), before);
-    }
-    EXPECT_TRUE(IoOk());
-  }
-
-  // A test file that cannot be removed is left dated as never sent.
-  mem::Reset();
-  mem::FailCall(Call::kDelete, 1, backend::kErrAccessDenied);
-  EXPECT_TRUE(EmptyFileCanBeMade("job.flg"));
-  EXPECT_EQ(mem::Get("job.flg"), "");
-  EXPECT_EQ(mem::DateOf("job.flg"), never_sent);
-}
-
 }  // namespace
 }  // namespace hatchlet

@@ -1,6 +1,7 @@
 // The OS2 build over its stand-in of DOSCALLS: how it reads its command line and environment,
 // forms full paths, opens only regular files and dates them, reads its clock, locks jobs with
-// mutex semaphores, runs the interpreter and reports its exit code, and how wide its numbers are.
+// DosSetFileLocks on their flag files, runs the interpreter and reports its exit code, and how
+// wide its numbers are.
 #include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -113,20 +114,20 @@ TEST_F(Os2BuildTest, NumbersKeep32Bits) {
   EXPECT_EQ(WeekdayOf("65539"), 255);
 }
 
-// Another process that takes a job lock, tells whether it got it, and holds it until it is told
-// to let go or is killed.
-class LockHolder {
+// Another process that holds the flag file as a run does, or locks it shared as a reader may,
+// tells whether it could, and keeps it until it is told to let go or is killed.
+class FlagHolder {
  public:
-  explicit LockHolder(const ShortStr& flag) {
+  enum Kind { kRun, kReader };
+  FlagHolder(const char* flag, Kind kind) {
     if (pipe(answer_) != 0 || pipe(order_) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(answer_[0]);
       close(order_[1]);
-      char took = LockJob(flag) ? 'y' : 'n';
-      Say(took);
+      Say(Take(flag, kind) ? 'y' : 'n');
       char order = 0;
-      if (read(order_[0], &order, 1) == 1) UnlockJob();
+      if (read(order_[0], &order, 1) == 1) ReleaseHeldFlag();
       Say('u');
       _exit(0);
     }
@@ -134,7 +135,7 @@ class LockHolder {
     close(order_[0]);
     took_ = Hear() == 'y';
   }
-  ~LockHolder() {
+  ~FlagHolder() {
     Kill();
     close(answer_[0]);
     close(order_[1]);
@@ -151,6 +152,15 @@ class LockHolder {
   }
 
  private:
+  static bool Take(const char* flag, Kind kind) {
+    if (kind == kRun) return HoldFlagFile(flag) == FlagHold::kHeld;
+    HFILE file = 0;
+    ULONG action = 0;
+    FILELOCK whole = {0, 0x7FFFFFFF};
+    return DosOpen(flag, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                   OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr) == NO_ERROR &&
+           DosSetFileLocks(file, nullptr, &whole, 0, LOCK_SHARED) == NO_ERROR;
+  }
   void Say(char c) {
     if (write(answer_[1], &c, 1) != 1) _exit(1);
   }
@@ -165,73 +175,44 @@ class LockHolder {
   bool took_ = false;
 };
 
-TEST_F(Os2BuildTest, JobLockIsRefusedAtOnceWhileAnotherProcessHoldsIt) {
-  ShortStr flag = FullPath("job.flg");
-  LockHolder holder(flag);
+TEST_F(Os2BuildTest, FlagHeldByAnotherRunIsRefusedAtOnce) {
+  Put("job.flg", "");
+  FlagHolder holder("job.flg", FlagHolder::kRun);
   ASSERT_TRUE(holder.took());
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(LockJob(flag));
-  EXPECT_FALSE(LockJob(UpperText(flag)));  // one file to a system that ignores letter case
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeldByRun);
+  EXPECT_EQ(HoldFlagFile("JOB.FLG"), FlagHold::kHeldByRun);  // one file in any letter case
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_TRUE(LockJob(FullPath("other.flg")));
-  UnlockJob();
+  EXPECT_EQ(HoldFlagFile("other.flg"), FlagHold::kHeld);
+  ReleaseHeldFlag();
   holder.LetGo();
-  EXPECT_TRUE(LockJob(flag));
-  UnlockJob();
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeld);
+  ReleaseHeldFlag();
+  EXPECT_EQ(Get("job.flg"), "");
 }
 
-TEST_F(Os2BuildTest, JobLockGoesWithTheProcessThatHeldIt) {
-  ShortStr flag = FullPath("job.flg");
-  LockHolder holder(flag);
+TEST_F(Os2BuildTest, FlagLockGoesWithTheProcessThatHeldIt) {
+  FlagHolder holder("job.flg", FlagHolder::kRun);
   ASSERT_TRUE(holder.took());
-  EXPECT_FALSE(LockJob(flag));
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeldByRun);
   holder.Kill();
-  EXPECT_TRUE(LockJob(flag));
-  UnlockJob();
+  // What the killed run made for the lock is there still, dated as never sent.
+  ASSERT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeld);
+  EXPECT_EQ(HeldFlagDate(), PackFileTime({1980, 1, 1, 0, 0, 0}));
+  ReleaseHeldFlag();
 }
 
-TEST_F(Os2BuildTest, JobLocksLeaveFilesAlone) { ExpectJobLocksLeaveFilesAlone(); }
-
-TEST_F(Os2BuildTest, MutexSemaphoresOfTheStandIn) {
-  const char* name = "\\SEM32\\HATCHLET\\TEST\\ONE";
-  HMTX owned = 0;
-  ASSERT_EQ(DosCreateMutexSem(name, &owned, 0, 1), NO_ERROR);
-  HMTX again = 0;
-  EXPECT_EQ(DosCreateMutexSem("\\sem32\\hatchlet\\test\\one", &again, 0, 0), ERROR_DUPLICATE_NAME);
-  struct Row {
-    const char* name;
-    APIRET rc;
-  } names[] = {{"\\PIPE\\ONE", ERROR_INVALID_NAME},
-               {"\\SEM32\\", ERROR_INVALID_NAME},
-               {"\\SEM32\\A*", ERROR_INVALID_NAME},
-               {"\\SEM32\\HATCHLET\\TEST\\NONE", ERROR_SEM_NOT_FOUND}};
-  for (const Row& row : names) {
-    HMTX h = 0;
-    EXPECT_EQ(DosOpenMutexSem(row.name, &h), row.rc) << row.name;
-  }
-  // Nested requests, and no close while owned.
-  EXPECT_EQ(DosRequestMutexSem(owned, SEM_IMMEDIATE_RETURN), NO_ERROR);
-  EXPECT_EQ(DosCloseMutexSem(owned), ERROR_SEM_BUSY);
-  pid_t pid = fork();
-  if (pid == 0) {
-    HMTX h = 0;
-    if (DosOpenMutexSem(name, &h) != NO_ERROR) _exit(1);
-    if (DosRequestMutexSem(h, SEM_IMMEDIATE_RETURN) != ERROR_TIMEOUT) _exit(2);
-    auto start = std::chrono::steady_clock::now();
-    if (DosRequestMutexSem(h, 100) != ERROR_TIMEOUT) _exit(3);
-    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100)) _exit(4);
-    if (DosReleaseMutexSem(h) != ERROR_NOT_OWNER) _exit(5);
-    _exit(0);
-  }
-  int status = -1;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(DosReleaseMutexSem(owned), NO_ERROR);
-  EXPECT_EQ(DosReleaseMutexSem(owned), NO_ERROR);
-  EXPECT_EQ(DosReleaseMutexSem(owned), ERROR_NOT_OWNER);
-  EXPECT_EQ(DosCloseMutexSem(owned), NO_ERROR);
-  EXPECT_EQ(DosCloseMutexSem(owned), ERROR_INVALID_HANDLE);
+// A reader's shared lock is never a run's: the job goes on without the lock.
+TEST_F(Os2BuildTest, ReadersSharedLockNeverHoldsTheJobBack) {
+  Put("job.flg", "");
+  FlagHolder reader("job.flg", FlagHolder::kReader);
+  ASSERT_TRUE(reader.took());
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeldUnlocked);
+  EXPECT_TRUE(DateHeldFlag(PackFileTime({2023, 7, 15, 12, 0, 0})));
+  EXPECT_EQ(FileDate("job.flg"), PackFileTime({2023, 7, 15, 12, 0, 0}));
 }
+
+TEST_F(Os2BuildTest, FlagFilesAreHeldAndDated) { ExpectFlagFilesHeldAndDated(); }
 
 TEST_F(Os2BuildTest, OnlyRegularFilesOpen) { ExpectOnlyRegularFilesOpen(); }
 

@@ -1,6 +1,7 @@
-// The host backend's judgements for hatchlet-check: whether a flag file could be made, told
-// from the entry and its directory without creating anything, and the program that /bin/sh
-// would start for a command, looked for along PATH.
+// The host backend's judgements for hatchlet-check: what a flag file is and whether it could be
+// held, told from the entry and its directory without creating or locking anything, and the
+// program that /bin/sh would start for a command, looked for along PATH.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,55 +14,108 @@
 #include "platform/platform.h"
 #include "scratch_dir.h"
 #include "test_text.h"
+#include "unprivileged.h"
 
 namespace hatchlet {
 namespace {
 
-class JudgeEmptyFileTest : public ScratchDirTest {};
+class LookAtFlagFileTest : public ScratchDirTest {};
 
-TEST_F(JudgeEmptyFileTest, TellsWhatCreateEmptyFileWouldMeetWithoutMakingIt) {
+TEST_F(LookAtFlagFileTest, TellsWhatHoldingTheFlagWouldMeetWithoutMakingIt) {
   MakeDir("flags");
   MakeDir("a_dir");
   Put("old.flg", "");
+  Put("full.flg", "data");
   Put("plain", "");
+  Put("job.zip", "archive");
+  ASSERT_EQ(link("job.zip", "linked.flg"), 0);
   ASSERT_EQ(symlink("old.flg", "link.flg"), 0);
   ASSERT_EQ(symlink("nowhere", "dangling.flg"), 0);
   ASSERT_EQ(mkfifo("fifo.flg", 0600), 0);
+  ASSERT_EQ(chmod("old.flg", 0660), 0);
+  ASSERT_EQ(chmod("full.flg", 0644), 0);
+  ASSERT_EQ(chmod("job.zip", 0660), 0);
   struct Case {
     std::string name;
     EmptyFileVerdict verdict;
+    bool exists;
+    bool not_empty;
+    bool others_may_read;
   };
   const std::vector<Case> cases = {
-      {"new.flg", EmptyFileVerdict::kCanBeMade},
-      {"flags/new.flg", EmptyFileVerdict::kCanBeMade},
-      {dir_ + "/flags/new.flg", EmptyFileVerdict::kCanBeMade},
-      {"old.flg", EmptyFileVerdict::kCanBeMade},
-      {"missing/new.flg", EmptyFileVerdict::kNoDirectory},
-      {"plain/new.flg", EmptyFileVerdict::kNoDirectory},
-      {"a_dir", EmptyFileVerdict::kNotAFile},
-      {"link.flg", EmptyFileVerdict::kNotAFile},
-      {"dangling.flg", EmptyFileVerdict::kNotAFile},
-      {"fifo.flg", EmptyFileVerdict::kNotAFile},
-      {"/dev/null", EmptyFileVerdict::kNotAFile},
-      {std::string("nul\0byte", 8), EmptyFileVerdict::kNotAFile},
+      {"new.flg", EmptyFileVerdict::kCanBeMade, false, false, false},
+      {"flags/new.flg", EmptyFileVerdict::kCanBeMade, false, false, false},
+      {dir_ + "/flags/new.flg", EmptyFileVerdict::kCanBeMade, false, false, false},
+      // Right under the root: its directory is "/", there all the same.
+      {"/hatchlet-no-such-flag.flg",
+       RunningAsRoot() ? EmptyFileVerdict::kCanBeMade : EmptyFileVerdict::kDirectoryNotWritable,
+       false, false, false},
+      {"old.flg", EmptyFileVerdict::kCanBeMade, true, false, false},
+      {"full.flg", EmptyFileVerdict::kCanBeMade, true, true, true},
+      {"linked.flg", EmptyFileVerdict::kSecondLink, true, true, false},
+      {"missing/new.flg", EmptyFileVerdict::kNoDirectory, false, false, false},
+      {"plain/new.flg", EmptyFileVerdict::kNoDirectory, false, false, false},
+      {"a_dir", EmptyFileVerdict::kNotAFile, true, false, false},
+      {"link.flg", EmptyFileVerdict::kNotAFile, true, false, false},
+      {"dangling.flg", EmptyFileVerdict::kNotAFile, true, false, false},
+      {"fifo.flg", EmptyFileVerdict::kNotAFile, true, false, false},
+      {"/dev/null", EmptyFileVerdict::kNotAFile, true, false, false},
+      {std::string("nul\0byte", 8), EmptyFileVerdict::kNotAFile, false, false, false},
   };
   std::string before = Listing();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(JudgeEmptyFile(Short(c.name)), c.verdict);
+    FlagFacts facts = LookAtFlagFile(Short(c.name));
+    EXPECT_EQ(facts.verdict, c.verdict);
+    EXPECT_EQ(facts.exists, c.exists);
+    EXPECT_EQ(facts.not_empty, c.not_empty);
+    EXPECT_EQ(facts.others_may_read, c.others_may_read);
   }
   EXPECT_EQ(Listing(), before);
   EXPECT_EQ(Get("old.flg"), "");
 }
 
-TEST_F(JudgeEmptyFileTest, PermissionsAreThoseOfTheRunsUser) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anything";
+// Who holds a lock on the flag, as the check may ask without taking one.
+TEST_F(LookAtFlagFileTest, TellsWhoHoldsTheFlag) {
+  Put("job.flg", "");
+  EXPECT_EQ(LookAtFlagFile("job.flg").lock, FlagLockHolder::kNone);
+  EXPECT_EQ(LookAtFlagFile("new.flg").lock, FlagLockHolder::kNone);
+  struct Case {
+    const char* name;
+    int open_mode;
+    short lock;
+    FlagLockHolder holder;
+  };
+  const Case kCases[] = {
+      {"a run's write lock", O_WRONLY, F_WRLCK, FlagLockHolder::kRun},
+      {"a reader's read lock", O_RDONLY, F_RDLCK, FlagLockHolder::kReader},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    int fd = open("job.flg", c.open_mode);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = c.lock;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    EXPECT_EQ(LookAtFlagFile("job.flg").lock, c.holder);
+    close(fd);
+  }
+  ASSERT_EQ(chmod("job.flg", 0), 0);
+  AsUnprivilegedUser(dir_, [] {
+    EXPECT_EQ(LookAtFlagFile("job.flg").lock, FlagLockHolder::kUnknown);  // cannot be read
+  });
+}
+
+TEST_F(LookAtFlagFileTest, PermissionsAreThoseOfTheRunsUser) {
   MakeDir("ro");
   Put("ro.flg", "");
   ASSERT_EQ(chmod("ro", 0555), 0);
   ASSERT_EQ(chmod("ro.flg", 0444), 0);
-  EXPECT_EQ(JudgeEmptyFile("ro/new.flg"), EmptyFileVerdict::kDirectoryNotWritable);
-  EXPECT_EQ(JudgeEmptyFile("ro.flg"), EmptyFileVerdict::kFileNotWritable);
+  AsUnprivilegedUser(dir_, [] {
+    EXPECT_EQ(LookAtFlagFile("ro/new.flg").verdict, EmptyFileVerdict::kDirectoryNotWritable);
+    EXPECT_EQ(LookAtFlagFile("ro.flg").verdict, EmptyFileVerdict::kFileNotWritable);
+  });
   chmod("ro", 0755);
 }
 

@@ -22,6 +22,7 @@
 #include "scratch_dir.h"
 #include "test_text.h"
 #include "text/text.h"
+#include "unprivileged.h"
 
 namespace hatchlet {
 namespace {
@@ -306,7 +307,7 @@ TEST_F(PlantedEntryTest, WritersRefuseEveryPlantedEntry) {
   const PackedFileTime when = PackFileTime(DateParts{2026, 12, 24, 12, 0, 0});
   for (const char* name : kPlanted) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(EmptyFileCanBeMade(name));
+    EXPECT_EQ(HoldFlagFile(name), FlagHold::kCannotBeMade);
     EXPECT_FALSE(CreateEmptyFile(name, when));
     TextFile file;
     EXPECT_FALSE(OpenForRewrite(file, name));
@@ -329,21 +330,70 @@ TEST_F(PlantedEntryTest, ReadersFollowSymlinksButOpenOnlyRegularFiles) {
   file.Close();
 }
 
+// A flag file with a second name is never a flag: a flagname that names the job's own file, or
+// a hard link to another file, must never have that file dated, let alone cut.
+TEST_F(PlantedEntryTest, FileWithASecondNameIsNeverAFlag) {
+  ASSERT_EQ(link("victim", "hardlink"), 0);
+  for (const char* name : {"victim", "hardlink"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(HoldFlagFile(name), FlagHold::kCannotBeMade);
+    ExpectVictimUntouched();
+  }
+}
+
 using FlagFilePermissionTest = TempDirTest;
 
-TEST_F(FlagFilePermissionTest, CanBeMadeOnlyWhereThisUserMayWrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+TEST_F(FlagFilePermissionTest, HeldOnlyWhereThisUserMayWrite) {
   Put("old.flg", "content");
   SetLocalMtime("old.flg", {2001, 2, 3, 4, 5, 6});
+  ASSERT_EQ(chmod("old.flg", 0444), 0);
   MakeDir("ro");
   ASSERT_EQ(chmod("ro", 0555), 0);
-  EXPECT_FALSE(EmptyFileCanBeMade("ro/new.flg"));
-  ASSERT_EQ(chmod("old.flg", 0444), 0);
-  EXPECT_FALSE(EmptyFileCanBeMade("old.flg"));
-  EXPECT_EQ(Get("old.flg"), "content");
-  ExpectSameParts(UnpackFileTime(FileDate("old.flg")), {2001, 2, 3, 4, 5, 6});
+  AsUnprivilegedUser(dir_, [this] {
+    EXPECT_EQ(HoldFlagFile("ro/new.flg"), FlagHold::kCannotBeMade);
+    EXPECT_EQ(HoldFlagFile("old.flg"), FlagHold::kCannotBeMade);
+    EXPECT_EQ(Get("old.flg"), "content");
+    ExpectSameParts(UnpackFileTime(FileDate("old.flg")), {2001, 2, 3, 4, 5, 6});
+    EXPECT_EQ(Listing(), "old.flg;ro;");
+  });
   chmod("ro", 0755);
-  EXPECT_TRUE(IoOk());
+}
+
+// The flag is dated through the handle that holds it: a directory that became read-only while
+// the processor ran cannot keep a job from being marked done.
+TEST_F(FlagFilePermissionTest, DirectoryMadeReadOnlyDuringTheSendStillGetsItsFlag) {
+  MakeDir("flags");
+  if (RunningAsRoot()) {
+    ASSERT_EQ(lchown("flags", kNobody, kNogroup), 0);
+  }
+  const DateParts when{2026, 12, 24, 12, 0, 0};
+  AsUnprivilegedUser(dir_, [&] {
+    ASSERT_EQ(HoldFlagFile("flags/job.flg"), FlagHold::kHeld);
+    ASSERT_EQ(chmod("flags", 0555), 0);
+    EXPECT_TRUE(DateHeldFlag(PackFileTime(when)));
+    ExpectSameParts(UnpackFileTime(FileDate("flags/job.flg")), when);
+    chmod("flags", 0755);
+  });
+}
+
+// A flag that a group shares belongs to one of its members; the others may write it but not date
+// it as they choose, so they date it now, and leave its mode alone.
+TEST_F(FlagFilePermissionTest, SharedFlagOfAnotherOwnerIsDatedNow) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs a file of another user";
+  Put("shared.flg", "");
+  SetLocalMtime("shared.flg", {2001, 2, 3, 4, 5, 6});
+  ASSERT_EQ(chown("shared.flg", 0, kNogroup), 0);
+  ASSERT_EQ(chmod("shared.flg", 0664), 0);
+  AsUnprivilegedUser(dir_, [&] {
+    ASSERT_EQ(HoldFlagFile("shared.flg"), FlagHold::kHeld);
+    time_t before = time(nullptr);
+    EXPECT_TRUE(DateHeldFlag(PackFileTime(DateParts{2026, 12, 24, 12, 0, 0})));
+    EXPECT_GE(Mtime("shared.flg"), before - 1);
+    EXPECT_LE(Mtime("shared.flg"), time(nullptr) + 1);
+  });
+  struct stat st {};
+  ASSERT_EQ(stat("shared.flg", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 // --- Environment ------------------------------------------------------------------------------

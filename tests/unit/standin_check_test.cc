@@ -52,7 +52,7 @@ TEST_F(StandinCheckTest, FlagFilesAreJudgedFromSearchesWithoutBeingMade) {
   std::string before = Listing();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(JudgeEmptyFile(Short(c.name)), c.verdict);
+    EXPECT_EQ(LookAtFlagFile(Short(c.name)).verdict, c.verdict);
   }
   EXPECT_EQ(Listing(), before);
 }

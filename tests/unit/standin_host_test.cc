@@ -1,11 +1,9 @@
 // The host layer under both stand-ins: DOS-style names on the host, directory searches, the
-// sharing rule between processes, what becomes of symlinks, FIFOs and devices, file dates in
-// local time, and names held by one process at a time.
+// sharing rule and the locks of byte ranges between processes, what becomes of symlinks, FIFOs
+// and devices, and file dates in local time.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,7 +18,6 @@
 #include "platform/standins/host/error_numbers.h"
 #include "platform/standins/host/host_clock.h"
 #include "platform/standins/host/host_files.h"
-#include "platform/standins/host/host_held_names.h"
 #include "platform/standins/host/host_paths.h"
 #include "standin_support.h"
 
@@ -293,14 +290,20 @@ TEST_F(HostLayerTest, FileTimesAreSetFromLocalTimes) {
   close(fd);
 }
 
-// Another process that holds the name until killed; its start waits until it does.
-pid_t HoldElsewhere(const char* name) {
+// Another process that opens the file as asked and locks a range of it, or none when `length`
+// is 0; it keeps both until killed, and its start waits until it has them.
+pid_t LockElsewhere(const char* name, Access access, uint64_t length, bool shared) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
-    uint32_t error = kNoError;
-    char held = HoldName(name, error) >= 0 ? 'y' : 'n';
+    OpenRequest request;
+    request.access = access;
+    int fd = -1;
+    Opened opened;
+    bool ok = OpenFile(name, request, fd, opened) == kNoError &&
+              (length == 0 || LockRange(fd, 0, length, shared) == kNoError);
+    char held = ok ? 'y' : 'n';
     if (write(ready[1], &held, 1) != 1) _exit(1);
     pause();
     _exit(0);
@@ -312,52 +315,63 @@ pid_t HoldElsewhere(const char* name) {
   return ok ? pid : -1;
 }
 
-TEST_F(HostLayerTest, AHeldNameIsRefusedElsewhereAndGoesWithItsProcess) {
-  std::string unique = "standin-test-held-name-" + std::to_string(getpid());
-  const char* name = unique.c_str();
-  pid_t holder = HoldElsewhere(name);
-  ASSERT_GT(holder, 0);
-  EXPECT_TRUE(NameHeld(name));
-  uint32_t error = kNoError;
-  EXPECT_EQ(HoldName(name, error), -1);
-  EXPECT_EQ(error, kSharingViolation);
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  EXPECT_FALSE(NameHeld(name));
-  int handle = HoldName(name, error);
-  ASSERT_GE(handle, 0);
-  ReleaseName(handle);
-  EXPECT_FALSE(NameHeld(name));
+void End(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
 }
 
-TEST_F(HostLayerTest, ANameBoundByAnyOtherSocketLooksHeld) {
-  std::string name = "standin-test-squatted-name-" + std::to_string(getpid());
-  int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(squatter, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  ASSERT_EQ(bind(squatter, reinterpret_cast<const sockaddr*>(&address),
-                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
-            0);
-  EXPECT_TRUE(NameHeld(name.c_str()));  // it does not listen, and is found all the same
-  uint32_t error = kNoError;
-  EXPECT_EQ(HoldName(name.c_str(), error), -1);
-  close(squatter);
+TEST_F(HostLayerTest, RangeLocksKeepOthersLocksOutAndGoWithTheirProcess) {
+  Put("file", "");
+  OpenRequest write;
+  write.access = Access::kWrite;
+  int fd = -1;
+  Opened opened;
+  ASSERT_EQ(OpenFile("file", write, fd, opened), kNoError);
+  struct Case {
+    const char* name;
+    bool shared_elsewhere;
+    bool shared_here;
+    uint32_t result;
+  };
+  const Case kCases[] = {
+      {"exclusive against exclusive", false, false, kLockViolation},
+      {"shared against exclusive", false, true, kLockViolation},
+      {"exclusive against shared", true, false, kLockViolation},
+      {"shared against shared", true, true, kNoError},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    pid_t other = LockElsewhere("file", c.shared_elsewhere ? Access::kRead : Access::kWrite, 100,
+                                c.shared_elsewhere);
+    ASSERT_GT(other, 0);
+    OpenRequest here;
+    here.access = c.shared_here ? Access::kRead : Access::kWrite;
+    int mine = -1;
+    // The sharing mode is apart from the locked bytes: the file opens all the same.
+    ASSERT_EQ(OpenFile("file", here, mine, opened), kNoError);
+    EXPECT_EQ(LockRange(mine, 0, 1, c.shared_here), c.result);
+    EXPECT_EQ(LockRange(mine, 100, 1, c.shared_here), kNoError);  // past the other's range
+    UnlockRange(mine, 0, 101);
+    End(other);
+    EXPECT_EQ(LockRange(mine, 0, 1, c.shared_here), kNoError);
+    close(mine);
+  }
+  EXPECT_EQ(LockRange(fd, 0, 1, /*shared=*/true), kAccessDenied);  // a shared lock reads
+  close(fd);
 }
 
-TEST_F(HostLayerTest, LongNamesStayApartByTheirEnds) {
-  std::string a = std::string(300, 'n') + std::to_string(getpid()) + "A";
-  std::string b = std::string(300, 'n') + std::to_string(getpid()) + "B";
-  uint32_t error = kNoError;
-  int held_a = HoldName(a.c_str(), error);
-  ASSERT_GE(held_a, 0);
-  EXPECT_TRUE(NameHeld(a.c_str()));
-  EXPECT_FALSE(NameHeld(b.c_str()));
-  int held_b = HoldName(b.c_str(), error);
-  EXPECT_GE(held_b, 0);
-  ReleaseName(held_a);
-  ReleaseName(held_b);
+// Neither system deletes a file that another process has open; the stand-in tells so when a
+// range of it is locked elsewhere.
+TEST_F(HostLayerTest, FileWithARangeLockedElsewhereIsNotDeleted) {
+  Put("file", "");
+  pid_t opened_only = LockElsewhere("file", Access::kWrite, 0, false);
+  ASSERT_GT(opened_only, 0);
+  pid_t locked = LockElsewhere("file", Access::kWrite, 1, false);
+  ASSERT_GT(locked, 0);
+  EXPECT_EQ(DeleteFile("file"), kSharingViolation);
+  End(locked);
+  EXPECT_EQ(DeleteFile("file"), kNoError);
+  End(opened_only);
 }
 
 }  // namespace

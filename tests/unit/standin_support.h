@@ -1,7 +1,7 @@
 // What the tests of the stand-in builds share: a temporary directory that is the current one,
 // its name as the stand-ins show it (drive Z:, backslashes), scripts for child programs, a
 // fresh process start with chosen arguments and environment, a clock that reads as scripted,
-// and the cases of file access and job locks that both stand-in builds pass alike.
+// and the cases of file access and flag files that both stand-in builds pass alike.
 #pragma once
 
 #include <fcntl.h>
@@ -166,8 +166,7 @@ class StandinTest : public hatchlet::ScratchDirTest {
     }
   }
 
-  // A flag file is dated as asked, in local time, and read back the same; a test for whether it
-  // can be made leaves everything as it was.
+  // A flag file is dated as asked, in local time, and read back the same.
   void ExpectFlagFilesDatedAsAsked() {
     using hatchlet::DateParts;
     const DateParts dates[] = {
@@ -184,35 +183,46 @@ class StandinTest : public hatchlet::ScratchDirTest {
     }
     Put("target", "contents");
     ASSERT_EQ(symlink("target", "link"), 0);
-    ASSERT_EQ(mkfifo("fifo", 0666), 0);
     time_t target_date = ModifiedAt("target");
     EXPECT_FALSE(hatchlet::CreateEmptyFile("link", hatchlet::PackFileTime({2023, 1, 1, 0, 0, 0})));
     EXPECT_EQ(Get("target"), "contents");
     EXPECT_EQ(ModifiedAt("target"), target_date);
-    time_t flag_date = ModifiedAt("job.flg");
-    EXPECT_TRUE(hatchlet::EmptyFileCanBeMade("job.flg"));
-    EXPECT_EQ(ModifiedAt("job.flg"), flag_date);
-    EXPECT_TRUE(hatchlet::EmptyFileCanBeMade("new.flg"));
-    EXPECT_FALSE(Exists("new.flg"));
-    EXPECT_FALSE(hatchlet::EmptyFileCanBeMade("link"));
-    EXPECT_FALSE(hatchlet::EmptyFileCanBeMade("fifo"));
-    EXPECT_FALSE(hatchlet::EmptyFileCanBeMade("nodir\\new.flg"));
   }
 
-  // Locking a job makes, cuts and removes no file, not even one named as the old lock files were.
-  void ExpectJobLocksLeaveFilesAlone() {
-    Put("job.flg.lock", "not a lock");
-    hatchlet::ShortStr flag = hatchlet::FullPath("job.flg");
-    EXPECT_TRUE(hatchlet::LockJob(flag));
-    hatchlet::UnlockJob();
-    EXPECT_TRUE(hatchlet::LockJob(flag));
-    hatchlet::UnlockJob();
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      names.push_back(entry.path().filename().string());
+  // The flag file held for the job: an existing one is dated through its handle with its bytes
+  // kept; a missing one is made dated as never sent and goes again when let go; what is no
+  // regular file, or stands where nothing can be made, is never held.
+  void ExpectFlagFilesHeldAndDated() {
+    using hatchlet::FlagHold;
+    const hatchlet::PackedFileTime when = hatchlet::PackFileTime({2023, 7, 15, 23, 59, 58});
+    Put("job.flg", "kept");
+    ASSERT_EQ(hatchlet::HoldFlagFile("JOB.FLG"), FlagHold::kHeld);
+    EXPECT_EQ(hatchlet::HeldFlagDate(), hatchlet::FileDate("job.flg"));
+    EXPECT_TRUE(hatchlet::DateHeldFlag(when));
+    EXPECT_EQ(hatchlet::FileDate("job.flg"), when);
+    EXPECT_EQ(Get("job.flg"), "kept");
+
+    ASSERT_EQ(hatchlet::HoldFlagFile("new.flg"), FlagHold::kHeld);
+    EXPECT_EQ(hatchlet::HeldFlagDate(), hatchlet::PackFileTime({1980, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(hatchlet::FileDate("new.flg"), hatchlet::HeldFlagDate());
+    hatchlet::ReleaseHeldFlag();
+    EXPECT_FALSE(Exists("new.flg"));
+    ASSERT_EQ(hatchlet::HoldFlagFile("new.flg"), FlagHold::kHeld);
+    EXPECT_TRUE(hatchlet::DateHeldFlag(when));
+    EXPECT_EQ(hatchlet::FileDate("new.flg"), when);
+
+    Put("target", "contents");
+    ASSERT_EQ(symlink("target", "link"), 0);
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    MakeDir("dir");
+    time_t target_date = ModifiedAt("target");
+    for (const char* name : {"link", "fifo", "dir", "nodir\\new.flg", "NUL"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(hatchlet::HoldFlagFile(name), FlagHold::kCannotBeMade);
     }
-    EXPECT_EQ(names, std::vector<std::string>{"job.flg.lock"});
-    EXPECT_EQ(Get("job.flg.lock"), "not a lock");
+    EXPECT_EQ(Get("target"), "contents");
+    EXPECT_EQ(ModifiedAt("target"), target_date);
+    EXPECT_FALSE(Exists("nodir"));
   }
 
   // The error copy lives at the root of the program's drive, or of the current one when the

@@ -451,19 +451,78 @@ TEST_F(FlagFileTest, CreatesOrEmptiesAndDatesAsAsked) {
   }
 }
 
-TEST_F(FlagFileTest, CanBeMadeLeavesEverythingAsItWas) {
-  Put("old.flg", "content");
-  MakeOld("old.flg");
-  const PackedFileTime old_date = FileDate("old.flg");
-  EXPECT_TRUE(EmptyFileCanBeMade("new.flg"));
-  EXPECT_FALSE(Exists("new.flg"));
-  EXPECT_TRUE(EmptyFileCanBeMade("old.flg"));
-  EXPECT_EQ(Get("old.flg"), "content");
-  EXPECT_EQ(FileDate("old.flg"), old_date);
-  EXPECT_FALSE(EmptyFileCanBeMade("nodir/new.flg"));
-  EXPECT_FALSE(Exists("nodir"));
-  EXPECT_EQ(Listing(), "old.flg;");
+// The flag file of a job: held for the job's lock, then dated, or let go as it was; a file made
+// for the lock is dated as never sent until the job succeeds, and goes again should it not.
+TEST_F(FlagFileTest, HeldFlagIsDatedOrLetGoAndNeverEmptied) {
+  const DateParts kNeverSent{1980, 1, 1, 0, 0, 0};
+  const DateParts kWhen{2026, 12, 24, 23, 59, 58};
+  struct Case {
+    const char* name;
+    const char* before;  // null: no flag file
+    bool dated;          // DateHeldFlag, else ReleaseHeldFlag
+    bool left;           // a flag file is there afterwards
+  };
+  const Case kCases[] = {
+      {"made, then dated", nullptr, true, true},
+      {"made, then let go", nullptr, false, false},
+      {"old and empty, dated", "", true, true},
+      {"old with content, dated: the bytes stay", "some text\r\n", true, true},
+      {"old with content, let go as it was", "some text\r\n", false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    std::filesystem::remove("job.flg", ignored);
+    if (c.before != nullptr) {
+      Put("job.flg", c.before);
+      MakeOld("job.flg");
+    }
+    const PackedFileTime old_date = FileDate("job.flg");
+    ASSERT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeld);
+    ASSERT_TRUE(Exists("job.flg"));
+    if (c.before == nullptr) {
+      ExpectSameParts(UnpackFileTime(HeldFlagDate()), kNeverSent);
+      ExpectSameParts(UnpackFileTime(FileDate("job.flg")), kNeverSent);
+    } else {
+      EXPECT_EQ(HeldFlagDate(), old_date);
+    }
+    if (c.dated) {
+      EXPECT_TRUE(DateHeldFlag(PackFileTime(kWhen)));
+    } else {
+      ReleaseHeldFlag();
+    }
+    EXPECT_EQ(HeldFlagDate(), kMissingFile);  // nothing held any more
+    EXPECT_EQ(Exists("job.flg"), c.left);
+    if (!c.left) continue;
+    EXPECT_EQ(Get("job.flg"), c.before != nullptr ? c.before : "");
+    if (c.dated) {
+      ExpectSameParts(UnpackFileTime(FileDate("job.flg")), kWhen);
+    } else {
+      EXPECT_EQ(FileDate("job.flg"), old_date);
+    }
+  }
+  EXPECT_EQ(Listing(), "job.flg;");
   EXPECT_TRUE(IoOk());
+}
+
+TEST_F(FlagFileTest, HoldingTheNextFlagLetsTheLastOneGo) {
+  ASSERT_EQ(HoldFlagFile("a.flg"), FlagHold::kHeld);
+  ASSERT_EQ(HoldFlagFile("b.flg"), FlagHold::kHeld);
+  EXPECT_FALSE(Exists("a.flg"));  // made for its lock, never dated
+  EXPECT_TRUE(DateHeldFlag(PackFileTime(DateParts{2026, 1, 2, 3, 4, 6})));
+  EXPECT_FALSE(DateHeldFlag(PackFileTime(DateParts{2026, 1, 2, 3, 4, 6})));  // let go already
+  ReleaseHeldFlag();  // nothing held: does nothing
+  EXPECT_EQ(Listing(), "b.flg;");
+}
+
+TEST_F(FlagFileTest, FlagThatCannotBeHeldIsNeitherMadeNorTouched) {
+  MakeDir("dir");
+  for (const char* name : {"nodir/job.flg", "dir"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(HoldFlagFile(name), FlagHold::kCannotBeMade);
+    EXPECT_EQ(HeldFlagDate(), kMissingFile);
+  }
+  EXPECT_EQ(Listing(), "dir;");
 }
 
 TEST_F(FlagFileTest, FailureLeavesNoErrorPending) {

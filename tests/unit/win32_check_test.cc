@@ -21,26 +21,38 @@ TEST_F(Win32JudgeTest, FlagFilesAreJudgedWithoutBeingMade) {
   MakeDir("flags");
   Put("old.flg", "");
   Put("ro.flg", "");
+  Put("full.flg", "data");
+  Put("job.zip", "archive");
+  ASSERT_TRUE(CreateHardLinkA("linked.flg", "job.zip", nullptr));
   ASSERT_TRUE(SetFileAttributesA("ro.flg", FILE_ATTRIBUTE_READONLY));
   struct Case {
     std::string name;
     EmptyFileVerdict verdict;
+    bool exists;
+    bool not_empty;
   };
   const std::vector<Case> cases = {
-      {"new.flg", EmptyFileVerdict::kCanBeMade},
-      {"flags\\new.flg", EmptyFileVerdict::kCanBeMade},
-      {dir_ + "\\flags\\new.flg", EmptyFileVerdict::kCanBeMade},
-      {"old.flg", EmptyFileVerdict::kCanBeMade},
-      {"ro.flg", EmptyFileVerdict::kFileNotWritable},
-      {"missing\\new.flg", EmptyFileVerdict::kNoDirectory},
-      {"flags", EmptyFileVerdict::kNotAFile},
-      {"NUL", EmptyFileVerdict::kNotAFile},
-      {"flags\\com1.flg", EmptyFileVerdict::kNotAFile},
+      {"new.flg", EmptyFileVerdict::kCanBeMade, false, false},
+      {"flags\\new.flg", EmptyFileVerdict::kCanBeMade, false, false},
+      {dir_ + "\\flags\\new.flg", EmptyFileVerdict::kCanBeMade, false, false},
+      {"old.flg", EmptyFileVerdict::kCanBeMade, true, false},
+      {"full.flg", EmptyFileVerdict::kCanBeMade, true, true},
+      {"linked.flg", EmptyFileVerdict::kSecondLink, true, true},
+      {"ro.flg", EmptyFileVerdict::kFileNotWritable, true, false},
+      {"missing\\new.flg", EmptyFileVerdict::kNoDirectory, false, false},
+      {"flags", EmptyFileVerdict::kNotAFile, true, false},
+      {"NUL", EmptyFileVerdict::kNotAFile, false, false},
+      {"flags\\com1.flg", EmptyFileVerdict::kNotAFile, false, false},
   };
   std::string before = Listing();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(JudgeEmptyFile(Short(c.name)), c.verdict);
+    FlagFacts facts = LookAtFlagFile(Short(c.name));
+    EXPECT_EQ(facts.verdict, c.verdict);
+    EXPECT_EQ(facts.exists, c.exists);
+    EXPECT_EQ(facts.not_empty, c.not_empty);
+    bool told = !c.exists && c.verdict != EmptyFileVerdict::kNotAFile;
+    EXPECT_EQ(facts.lock, told ? FlagLockHolder::kNone : FlagLockHolder::kUnknown);
   }
   EXPECT_EQ(Listing(), before);
   SetFileAttributesA("ro.flg", FILE_ATTRIBUTE_NORMAL);

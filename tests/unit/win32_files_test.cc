@@ -225,33 +225,38 @@ TEST_F(Win32OpenFileTest, DeviceNamesHaveNoFileDate) {
   EXPECT_NE(FileDate("a.flg"), kMissingFile);
 }
 
-TEST_F(Win32OpenFileTest, FlagFileIsMadeOnlyWhereARegularFileCanBe) {
+TEST_F(Win32OpenFileTest, FlagFileIsHeldOnlyWhereARegularFileCanBe) {
   MakeDir("sub");
   Put("old.flg", "keep");
+  Put("job.zip", "archive");
+  ASSERT_TRUE(CreateHardLinkA("linked.flg", "job.zip", nullptr));
   const PackedFileTime when = PackFileTime(DateParts{2024, 10, 27, 0, 30, 0});
   struct Case {
     std::string name;
-    bool can_be_made;
+    bool held;
+    std::string after;  // what the file holds once dated
   };
   const Case kCases[] = {
-      {"new.flg", true}, {"old.flg", true},        {"sub", false},
-      {"NUL", false},    {"sub\\lpt1.flg", false}, {"nodir\\a.flg", false},
+      {"new.flg", true, ""},       {"old.flg", true, "keep"}, {"linked.flg", false, ""},
+      {"sub", false, ""},          {"NUL", false, ""},        {"sub\\lpt1.flg", false, ""},
+      {"nodir\\a.flg", false, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    // The test leaves everything as it was.
     const std::string listing = Listing();
-    const std::string content = Get(c.name);
-    EXPECT_EQ(EmptyFileCanBeMade(Short(c.name)), c.can_be_made);
-    EXPECT_EQ(Listing(), listing);
-    EXPECT_EQ(Get(c.name), content);
-    EXPECT_EQ(CreateEmptyFile(Short(c.name), when), c.can_be_made);
-    if (c.can_be_made) {
-      EXPECT_EQ(Get(c.name), "");
-      EXPECT_EQ(FileDate(Short(c.name)), when);
+    FlagHold hold = HoldFlagFile(Short(c.name));
+    EXPECT_EQ(hold == FlagHold::kHeld, c.held);
+    if (!c.held) {
+      EXPECT_EQ(hold, FlagHold::kCannotBeMade);
+      EXPECT_EQ(Listing(), listing);
+      continue;
     }
+    EXPECT_TRUE(DateHeldFlag(when));
+    EXPECT_EQ(Get(c.name), c.after);
+    EXPECT_EQ(FileDate(Short(c.name)), when);
   }
-  EXPECT_EQ(Listing(), "new.flg;old.flg;sub;");
+  EXPECT_EQ(Get("job.zip"), "archive");
+  EXPECT_EQ(Listing(), "job.zip;linked.flg;new.flg;old.flg;sub;");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Whether a flag file could be made, judged from directory searches alone (INT 21h function
-// 4Eh): nothing is created, opened or changed.
+// What a flag file is, judged from directory searches alone (INT 21h function 4Eh): nothing is
+// created, opened or changed.
 #include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
 
@@ -30,18 +30,30 @@ EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
 
 }  // namespace
 
-EmptyFileVerdict JudgeEmptyFile(const ShortStr& name) {
-  if (name.Empty() || backend::NamesDosDevice(name, nullptr)) return EmptyFileVerdict::kNotAFile;
-  uint8_t attributes = 0;
+// DOS keeps no hard links and takes no locks.
+FlagFacts LookAtFlagFile(const ShortStr& name) {
+  FlagFacts facts;
+  if (name.Empty() || backend::NamesDosDevice(name, nullptr)) {
+    facts.verdict = EmptyFileVerdict::kNotAFile;
+    return facts;
+  }
+  facts.lock = FlagLockHolder::kNone;
+  DosFindData found{};
   uint16_t error = 0;
-  if (FindEntry(name, attributes, error)) {
-    if ((attributes & kDirectory) != 0) return EmptyFileVerdict::kNotAFile;
-    if ((attributes & kReadOnly) != 0) return EmptyFileVerdict::kFileNotWritable;
-    return EmptyFileVerdict::kCanBeMade;
+  if (dosx::FindFirstEntry(name, found, error)) {
+    facts.exists = true;
+    facts.not_empty = found.size != 0;
+    if ((found.attribute & kDirectory) != 0) {
+      facts.verdict = EmptyFileVerdict::kNotAFile;
+    } else if ((found.attribute & kReadOnly) != 0) {
+      facts.verdict = EmptyFileVerdict::kFileNotWritable;
+    }
+    return facts;
   }
   // No more files (12h) or file not found: nothing stands there.
-  if (error == 0x12 || error == backend::kErrFileNotFound) return JudgeDirectoryOf(name);
-  return EmptyFileVerdict::kNoDirectory;
+  bool missing = error == 0x12 || error == backend::kErrFileNotFound;
+  facts.verdict = missing ? JudgeDirectoryOf(name) : EmptyFileVerdict::kNoDirectory;
+  return facts;
 }
 
 }  // namespace hatchlet

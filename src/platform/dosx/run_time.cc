@@ -87,6 +87,7 @@ void StartRunTime(int, char**, FailureHandler on_failure) {
 }
 
 void EndProcess(int32_t exit_code) {
+  ReleaseHeldFlag();
   DosRegisters r;
   r.eax = dosx::Ax(0x4C, static_cast<uint8_t>(exit_code));
   for (;;) Int21(r);  // 4Ch does not come back

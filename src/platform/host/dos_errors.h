@@ -18,6 +18,7 @@ inline constexpr uint32_t kNoMoreFiles = 18;
 inline constexpr uint32_t kWriteFault = 29;
 inline constexpr uint32_t kReadFault = 30;
 inline constexpr uint32_t kSharingViolation = 32;
+inline constexpr uint32_t kLockViolation = 33;
 inline constexpr uint32_t kFileExists = 80;
 inline constexpr uint32_t kInvalidParameter = 87;
 inline constexpr uint32_t kDiskFull = 112;

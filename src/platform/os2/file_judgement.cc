@@ -1,5 +1,5 @@
-// Whether a flag file could be made, judged from directory searches alone (DosFindFirst):
-// nothing is created, opened or changed.
+// What a flag file is, judged from directory searches alone (DosFindFirst): nothing is created,
+// opened, locked or changed.
 #include "platform/backend.h"
 #include "platform/os2/os2_internal.h"
 
@@ -9,8 +9,8 @@ namespace {
 constexpr ULONG kEveryEntry =
     FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 
-// The attributes of the first entry of that name; the search's error otherwise.
-APIRET FindEntry(const ShortStr& name, ULONG& attributes) {
+// The attributes and size of the first entry of that name; the search's error otherwise.
+APIRET FindEntry(const ShortStr& name, ULONG& attributes, ULONG& size) {
   backend::CName path;
   if (!backend::ToCName(name, path)) return ERROR_INVALID_NAME;
   HDIR search = HDIR_CREATE;
@@ -20,6 +20,7 @@ APIRET FindEntry(const ShortStr& name, ULONG& attributes) {
   if (rc != NO_ERROR) return rc;
   DosFindClose(search);
   attributes = found.attrFile;
+  size = found.cbFile;
   return NO_ERROR;
 }
 
@@ -27,7 +28,8 @@ EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
   ShortStr directory;
   if (!backend::DirectoryToSearch(name, directory)) return EmptyFileVerdict::kCanBeMade;
   ULONG attributes = 0;
-  if (FindEntry(directory, attributes) != NO_ERROR || (attributes & FILE_DIRECTORY) == 0) {
+  ULONG size = 0;
+  if (FindEntry(directory, attributes, size) != NO_ERROR || (attributes & FILE_DIRECTORY) == 0) {
     return EmptyFileVerdict::kNoDirectory;
   }
   return EmptyFileVerdict::kCanBeMade;
@@ -35,19 +37,30 @@ EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
 
 }  // namespace
 
-EmptyFileVerdict JudgeEmptyFile(const ShortStr& name) {
+// The system keeps no hard links and tells no lock without taking one.
+FlagFacts LookAtFlagFile(const ShortStr& name) {
+  FlagFacts facts;
   if (name.Empty() || backend::NamesDosDevice(name, os2::kMoreDevices)) {
-    return EmptyFileVerdict::kNotAFile;
+    facts.verdict = EmptyFileVerdict::kNotAFile;
+    return facts;
   }
   ULONG attributes = 0;
-  APIRET rc = FindEntry(name, attributes);
+  ULONG size = 0;
+  APIRET rc = FindEntry(name, attributes, size);
   if (rc == NO_ERROR) {
-    if ((attributes & FILE_DIRECTORY) != 0) return EmptyFileVerdict::kNotAFile;
-    if ((attributes & FILE_READONLY) != 0) return EmptyFileVerdict::kFileNotWritable;
-    return EmptyFileVerdict::kCanBeMade;
+    facts.exists = true;
+    facts.not_empty = size != 0;
+    if ((attributes & FILE_DIRECTORY) != 0) {
+      facts.verdict = EmptyFileVerdict::kNotAFile;
+    } else if ((attributes & FILE_READONLY) != 0) {
+      facts.verdict = EmptyFileVerdict::kFileNotWritable;
+    }
+    return facts;
   }
-  if (rc == ERROR_NO_MORE_FILES || rc == ERROR_FILE_NOT_FOUND) return JudgeDirectoryOf(name);
-  return EmptyFileVerdict::kNoDirectory;
+  facts.lock = FlagLockHolder::kNone;
+  bool missing = rc == ERROR_NO_MORE_FILES || rc == ERROR_FILE_NOT_FOUND;
+  facts.verdict = missing ? JudgeDirectoryOf(name) : EmptyFileVerdict::kNoDirectory;
+  return facts;
 }
 
 }  // namespace hatchlet

@@ -54,7 +54,10 @@ void StartRunTime(int, char**, FailureHandler on_failure) {
   argument_count = CountItems(Tail());
 }
 
-void EndProcess(int32_t exit_code) { DosExit(EXIT_PROCESS, static_cast<ULONG>(exit_code)); }
+void EndProcess(int32_t exit_code) {
+  ReleaseHeldFlag();
+  DosExit(EXIT_PROCESS, static_cast<ULONG>(exit_code));
+}
 
 int ArgumentCount() { return argument_count; }
 

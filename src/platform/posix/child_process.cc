@@ -29,12 +29,40 @@ constexpr int kExecFailed = 127;
 
 int32_t child_exit_code = 0;
 
+// In the child before exec: the held flag file's descriptor stays open across this one exec, so
+// that the processor, and what it starts, holds the job should this run be killed.
+void HandOnHeldFlag() {
+  int fd = posix::HeldFlagDescriptor();
+  if (fd >= 0) fcntl(fd, F_SETFD, 0);
+}
+
+// Waits for the processor. One that holds the terminal and is stopped there (Ctrl-Z) or ended by
+// its interrupt (Ctrl-C) counts as a stop of the run: a stopped one is asked to end and let go
+// on, so that nobody waits for it for ever.
+int WaitForProcessor(pid_t pid, bool has_terminal, int& status) {
+  for (;;) {
+    if (waitpid(pid, &status, has_terminal ? WUNTRACED : 0) < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (!WIFSTOPPED(status)) break;
+    posix::TakeTerminalBack();
+    posix::RequestStop();
+    kill(-pid, SIGTERM);
+    kill(-pid, SIGCONT);
+  }
+  if (has_terminal && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) posix::RequestStop();
+  return 0;
+}
+
 // The child's side, in the parent's memory until exec: system calls only, and no return.
 [[noreturn]] void BecomeProcessor(posix::ProcessorLaunch& launch, pid_t parent) {
   setpgid(0, 0);
+  posix::TakeTerminalInChild();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kExecFailed);  // the parent died before the request took
   posix::ResetSignalsForChild();
+  HandOnHeldFlag();
   int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0) _exit(kExecFailed);
   sigset_t none;
@@ -109,19 +137,19 @@ int SpawnAndWait(posix::ProcessorLaunch& launch, int& status) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return ECANCELED;
   }
+  bool has_terminal = posix::ProcessorTakesTerminal();
   pid_t parent = getpid();
   pid_t pid = vfork();
   if (pid == 0) BecomeProcessor(launch, parent);
   int error = pid < 0 ? errno : 0;
-  if (pid > 0) posix::ForwardStopsTo(pid);
+  if (pid > 0) {
+    posix::ForwardStopsTo(pid);
+    posix::GiveTerminalTo(pid);
+  }
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) return error;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
+  error = WaitForProcessor(pid, has_terminal, status);
+  posix::TakeTerminalBack();
   posix::ForwardStopsTo(0);
   return error;
 }

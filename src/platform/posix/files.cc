@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/host/dos_errors.h"
 #include "platform/host/local_time.h"
+#include "platform/posix/posix_internal.h"
 
 namespace hatchlet {
 namespace {
@@ -211,9 +212,12 @@ PackedFileTime FileDate(const ShortStr& name) {
     return kMissingFile;
   }
   PlatformStatus = 0;
+  return posix::PackedLocalTime(st.st_mtime);
+}
+
+PackedFileTime posix::PackedLocalTime(time_t t) {
   struct tm local {};
-  time_t modified = st.st_mtime;
-  if (localtime_r(&modified, &local) == nullptr) return PackFileTime(DateParts{});
+  if (localtime_r(&t, &local) == nullptr) return PackFileTime(DateParts{});
   return PackFileTime(DateParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                 local.tm_hour, local.tm_min, local.tm_sec});
 }

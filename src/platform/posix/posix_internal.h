@@ -1,6 +1,9 @@
 // Shared state of the POSIX backend's files.
 #pragma once
 
+#include <sys/types.h>
+#include <time.h>
+
 #include "platform/platform.h"
 
 namespace hatchlet::posix {
@@ -23,6 +26,27 @@ void ForwardStopsTo(int process_group);
 void ResetSignalsForChild();
 // Whether TERM, HUP or INT asked the run to stop.
 bool StopWasRequested();
+// Asks the run to stop as those signals do: for a processor stopped or interrupted at the
+// terminal.
+void RequestStop();
+
+// The local date and time of a host time, packed; the format's ends for what it cannot hold.
+PackedFileTime PackedLocalTime(time_t t);
+// The directory a new entry of that path goes in, by the system's own separator: "." for a
+// bare name, "/" for a name right under the root.
+void DirectoryOf(const char* path, char (&directory)[ShortStr::kCapacity + 2]);
+// The descriptor of the held flag file, which the processor is handed; -1 when none is held.
+int HeldFlagDescriptor();
+
+// An interactive run, whose standard input is the terminal and whose own process group is that
+// terminal's foreground group, makes the processor's group the foreground group while it runs,
+// as a shell does. Asked before the processor starts; false for any other run.
+bool ProcessorTakesTerminal();
+// In the processor, before exec (system calls only): its group takes the terminal.
+void TakeTerminalInChild();
+// In the run once the processor has started, and again when it has ended or stopped.
+void GiveTerminalTo(pid_t process_group);
+void TakeTerminalBack();
 
 // RunCommandInterpreter started the way `how` says, whatever HowProcessorStarts would say, so
 // that a test can run a plain command both ways.

@@ -42,6 +42,7 @@ void StartRunTime(int argc, char** argv, FailureHandler on_failure) {
 }
 
 void EndProcess(int32_t exit_code) {
+  ReleaseHeldFlag();
   backend::FlushStandardOutput();
   _exit(exit_code);
 }

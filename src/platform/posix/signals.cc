@@ -91,4 +91,6 @@ void posix::ResetSignalsForChild() {
 
 bool posix::StopWasRequested() { return stop_requested != 0; }
 
+void posix::RequestStop() { stop_requested = 1; }
+
 }  // namespace hatchlet

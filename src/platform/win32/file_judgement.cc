@@ -1,6 +1,7 @@
-// Whether a flag file could be made, judged from the attributes of the entry and of its
-// directory alone: nothing is created, opened or changed. Windows tells no directory's write
-// permission without a try, so an existing directory counts as one that takes the file.
+// What a flag file is, judged from the attributes of the entry and of its directory, and its
+// count of names from a handle that only reads attributes: nothing is created, opened for
+// writing, locked or changed. Windows tells no directory's write permission without a try, so an
+// existing directory counts as one that takes the file, and no lock without taking one.
 #include <windows.h>
 
 #include "platform/backend.h"
@@ -26,23 +27,51 @@ EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
 
 }  // namespace
 
-EmptyFileVerdict JudgeEmptyFile(const ShortStr& name) {
+FlagFacts LookAtFlagFile(const ShortStr& name) {
+  FlagFacts facts;
   backend::CName path;
   if (name.Empty() || !backend::ToCName(name, path) || win32::NamesDevice(path)) {
-    return EmptyFileVerdict::kNotAFile;
+    facts.verdict = EmptyFileVerdict::kNotAFile;
+    return facts;
   }
   // The entry's own attributes, a link's and not its target's, as the run's writer looks.
-  DWORD attributes = GetFileAttributesA(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-    if ((attributes & refused) != 0) return EmptyFileVerdict::kNotAFile;
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return EmptyFileVerdict::kFileNotWritable;
-    return EmptyFileVerdict::kCanBeMade;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+    DWORD e = GetLastError();
+    facts.lock = FlagLockHolder::kNone;
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
+      facts.verdict = JudgeDirectoryOf(name);
+    } else {
+      facts.verdict = e == ERROR_ACCESS_DENIED ? EmptyFileVerdict::kDirectoryNotWritable
+                                               : EmptyFileVerdict::kNotAFile;
+    }
+    return facts;
   }
-  DWORD e = GetLastError();
-  if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return JudgeDirectoryOf(name);
-  if (e == ERROR_ACCESS_DENIED) return EmptyFileVerdict::kDirectoryNotWritable;
-  return EmptyFileVerdict::kNotAFile;
+  facts.exists = true;
+  DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+  if ((data.dwFileAttributes & refused) != 0) {
+    facts.verdict = EmptyFileVerdict::kNotAFile;
+    return facts;
+  }
+  facts.not_empty = data.nFileSizeHigh != 0 || data.nFileSizeLow != 0;
+  // Its names are counted on a handle that may do nothing but read its attributes.
+  HANDLE h = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h != INVALID_HANDLE_VALUE) {
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      facts.verdict = EmptyFileVerdict::kNotAFile;
+    } else if (GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1) {
+      facts.verdict = EmptyFileVerdict::kSecondLink;
+    }
+    CloseHandle(h);
+    if (facts.verdict != EmptyFileVerdict::kCanBeMade) return facts;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    facts.verdict = EmptyFileVerdict::kFileNotWritable;
+  }
+  return facts;
 }
 
 }  // namespace hatchlet

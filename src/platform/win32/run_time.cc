@@ -111,6 +111,7 @@ void StartRunTime(int, char**, FailureHandler on_failure) {
 }
 
 void EndProcess(int32_t exit_code) {
+  ReleaseHeldFlag();
   backend::FlushStandardOutput();
   ExitProcess(static_cast<UINT>(exit_code));
 }

@@ -27,11 +27,26 @@ uint32_t MissingError(const char* host) {
   return stat(parent, &st) == 0 && S_ISDIR(st.st_mode) ? kFileNotFound : kPathNotFound;
 }
 
-// Whether another process holds the file so that this access is denied.
+// The byte whose lock stands for a handle's sharing mode: past any offset a file of the stand-in
+// systems can have, so that no lock of a byte range meets it.
+constexpr off_t kShareByte = off_t{1} << 62;
+
+// Whether another handle holds the file so that this access is denied.
 bool Forbidden(int fd, bool writing) {
   struct flock probe {};
   probe.l_type = writing ? F_WRLCK : F_RDLCK;
   probe.l_whence = SEEK_SET;
+  probe.l_start = kShareByte;
+  probe.l_len = 1;
+  return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+// Whether another handle has a range of the file's bytes locked.
+bool RangeLocked(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_len = kShareByte;
   return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
@@ -49,6 +64,8 @@ bool Hold(int fd, Share share, Access access) {
     return true;
   }
   lock.l_whence = SEEK_SET;
+  lock.l_start = kShareByte;
+  lock.l_len = 1;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
@@ -237,13 +254,39 @@ uint32_t DeleteFile(const char* name) {
   int fd = open(host, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return ErrorFromErrno(errno, kAccessDenied);
   // Held while it goes, so that no other process takes the file in between.
-  if (Forbidden(fd, true) || !Hold(fd, Share::kDenyAll, Access::kReadWrite)) {
+  if (Forbidden(fd, true) || RangeLocked(fd) || !Hold(fd, Share::kDenyAll, Access::kReadWrite)) {
     close(fd);
     return kSharingViolation;
   }
   error = unlink(host) == 0 ? kNoError : ErrorFromErrno(errno, kAccessDenied);
   close(fd);
   return error;
+}
+
+uint32_t LockRange(int fd, uint64_t offset, uint64_t length, bool shared) {
+  if (length == 0 || offset >= static_cast<uint64_t>(kShareByte) ||
+      length > static_cast<uint64_t>(kShareByte) - offset) {
+    return kInvalidParameter;
+  }
+  struct flock lock {};
+  lock.l_type = shared ? F_RDLCK : F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return kNoError;
+  if (errno == EAGAIN || errno == EACCES) return kLockViolation;
+  return errno == EBADF ? kAccessDenied : ErrorFromErrno(errno, kLockViolation);
+}
+
+uint32_t UnlockRange(int fd, uint64_t offset, uint64_t length) {
+  if (length == 0 || offset >= static_cast<uint64_t>(kShareByte)) return kInvalidParameter;
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return kNoError;
+  return errno == EBADF ? kInvalidHandle : kInvalidParameter;
 }
 
 uint32_t QueryHandleKind(int fd, HandleInfo& info) {

@@ -1,7 +1,10 @@
 // Files of a stand-in system on the host. Handles are host file descriptors. Sharing modes hold
 // through locks of the open file (Linux's OFD locks), which belong to the handle as a sharing
-// mode does: a handle opened to deny others keeps a lock on the whole file, and an open that
-// such a lock forbids fails with kSharingViolation, as does deleting a file held so.
+// mode does: a handle opened to deny others keeps a lock on one byte far past the end of any file
+// the systems can have, and an open that such a lock forbids fails with kSharingViolation, as
+// does deleting a file held so. The systems' own locks of byte ranges are OFD locks of those
+// bytes, so the two never meet; a file with a range locked by another handle is not deleted
+// either, as neither system deletes a file that another process has open.
 //
 // Neither system knows host symlinks, FIFOs or device nodes under a file's name. An open that
 // may create, cut or write refuses a symlink (kAccessDenied) and never goes through one; reading
@@ -43,6 +46,12 @@ uint32_t SetFileSize(int fd, uint64_t size);
 uint32_t SetFileTimes(int fd, const LocalTime* accessed, const LocalTime* modified);
 // Removes the entry of that name, a symlink itself rather than its target; never a directory.
 uint32_t DeleteFile(const char* name);
+
+// Locks `length` bytes from `offset` for this handle without waiting, shared or exclusive: an
+// exclusive lock takes a handle that may write, a shared one a handle that may read
+// (kAccessDenied otherwise). kLockViolation while another handle's lock stands in the way.
+uint32_t LockRange(int fd, uint64_t offset, uint64_t length, bool shared);
+uint32_t UnlockRange(int fd, uint64_t offset, uint64_t length);
 
 enum class HandleKind : uint8_t {
   kDiskFile,

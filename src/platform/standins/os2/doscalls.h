@@ -24,8 +24,6 @@ using HDIR = ULONG;
 using PHDIR = HDIR*;
 using HMODULE = ULONG;
 using BOOL32 = ULONG;
-using HMTX = ULONG;
-using PHMTX = HMTX*;
 
 // Return codes.
 inline constexpr APIRET NO_ERROR = 0;
@@ -41,24 +39,16 @@ inline constexpr APIRET ERROR_BAD_LENGTH = 24;
 inline constexpr APIRET ERROR_WRITE_FAULT = 29;
 inline constexpr APIRET ERROR_READ_FAULT = 30;
 inline constexpr APIRET ERROR_SHARING_VIOLATION = 32;
+inline constexpr APIRET ERROR_LOCK_VIOLATION = 33;
 inline constexpr APIRET ERROR_INVALID_PARAMETER = 87;
 inline constexpr APIRET ERROR_INTERRUPT = 95;
-inline constexpr APIRET ERROR_TOO_MANY_SEM_REQUESTS = 103;
-inline constexpr APIRET ERROR_SEM_OWNER_DIED = 105;
 inline constexpr APIRET ERROR_OPEN_FAILED = 110;
 inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 inline constexpr APIRET ERROR_DISK_FULL = 112;
 inline constexpr APIRET ERROR_INVALID_NAME = 123;
 inline constexpr APIRET ERROR_INVALID_LEVEL = 124;
-inline constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
 inline constexpr APIRET ERROR_BAD_EXE_FORMAT = 193;
 inline constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
-inline constexpr APIRET ERROR_DUPLICATE_NAME = 285;
-inline constexpr APIRET ERROR_NOT_OWNER = 288;
-inline constexpr APIRET ERROR_TOO_MANY_HANDLES = 290;
-inline constexpr APIRET ERROR_TOO_MANY_OPENS = 291;
-inline constexpr APIRET ERROR_SEM_BUSY = 301;
-inline constexpr APIRET ERROR_TIMEOUT = 640;
 
 // --- Files ---------------------------------------------------------------------------------
 
@@ -109,6 +99,19 @@ APIRET DosClose(HFILE hFile);
 APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
 APIRET DosSetFileSize(HFILE hFile, ULONG cbSize);
 APIRET DosDelete(PCSZ pszFile);
+
+// DosSetFileLocks: unlocks the first range (if any), then locks the second (if any), each of
+// lRange bytes from lOffset, which may lie past the end of the file. A shared lock (flag bit 0)
+// lets other shared locks of the same bytes be taken, an exclusive one none; ERROR_LOCK_VIOLATION
+// when a lock of another handle stands in the way after `timeout` milliseconds.
+struct FILELOCK {
+  LONG lOffset;
+  LONG lRange;
+};
+using PFILELOCK = FILELOCK*;
+inline constexpr ULONG LOCK_SHARED = 0x01;
+APIRET DosSetFileLocks(HFILE hFile, PFILELOCK pflUnlock, PFILELOCK pflLock, ULONG timeout,
+                       ULONG flags);
 
 // DosQueryHType: the class of the handle in the low byte of the type, with bit 15 set for a
 // remote one; for a local character device the attribute word of its driver.
@@ -199,27 +202,6 @@ struct DATETIME {
 };
 
 APIRET DosGetDateTime(DATETIME* pdt);
-
-// --- Mutex semaphores -----------------------------------------------------------------------
-
-// Named semaphores ("\SEM32\..." of up to 255 characters, validated as file names are) are
-// shared between processes; unnamed ones are shared when created with DC_SEM_SHARED. A mutex is
-// owned by one thread at a time, which may request it again (up to 65535 times) and releases it
-// as often. A named semaphore goes when its last handle is closed; one whose owner ended without
-// releasing it is given to the next requester with ERROR_SEM_OWNER_DIED.
-inline constexpr ULONG DC_SEM_SHARED = 0x01;
-inline constexpr ULONG SEM_IMMEDIATE_RETURN = 0;
-inline constexpr ULONG SEM_INDEFINITE_WAIT = 0xFFFFFFFF;
-
-// fState: owned by the caller from the start. ERROR_DUPLICATE_NAME when the name exists.
-APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL32 fState);
-// By name (and *phmtx 0), or an unnamed shared semaphore by its handle (and a null name).
-APIRET DosOpenMutexSem(PCSZ pszName, PHMTX phmtx);
-// ERROR_TIMEOUT when another thread still owns it after ulTimeout milliseconds.
-APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout);
-APIRET DosReleaseMutexSem(HMTX hmtx);
-// ERROR_SEM_BUSY while the caller owns it.
-APIRET DosCloseMutexSem(HMTX hmtx);
 
 // --- Processes ------------------------------------------------------------------------------
 

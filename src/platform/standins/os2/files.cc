@@ -1,7 +1,10 @@
-// DosOpen, DosRead, DosWrite, DosClose, DosSetFilePtr, DosSetFileSize and DosDelete on the host.
-// A file handle is a host file descriptor.
+// DosOpen, DosRead, DosWrite, DosClose, DosSetFilePtr, DosSetFileSize, DosSetFileLocks and
+// DosDelete on the host. A file handle is a host file descriptor.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <initializer_list>
 
 #include "platform/standins/host/error_numbers.h"
 #include "platform/standins/host/host_files.h"
@@ -120,3 +123,36 @@ APIRET DosSetFileSize(HFILE hFile, ULONG cbSize) {
 }
 
 APIRET DosDelete(PCSZ pszFile) { return FromHost(standin::DeleteFile(pszFile)); }
+
+// The host takes a lock or refuses it at once; a timeout is waited out by trying again.
+APIRET DosSetFileLocks(HFILE hFile, PFILELOCK pflUnlock, PFILELOCK pflLock, ULONG timeout,
+                       ULONG flags) {
+  int fd = static_cast<int>(hFile);
+  for (PFILELOCK range : {pflUnlock, pflLock}) {
+    if (range != nullptr && (range->lOffset < 0 || range->lRange < 0)) {
+      return ERROR_INVALID_PARAMETER;
+    }
+  }
+  if (pflUnlock != nullptr && pflUnlock->lRange > 0) {
+    uint32_t error = standin::UnlockRange(fd, static_cast<uint64_t>(pflUnlock->lOffset),
+                                          static_cast<uint64_t>(pflUnlock->lRange));
+    if (error != standin::kNoError) return FromHost(error);
+  }
+  if (pflLock == nullptr || pflLock->lRange == 0) return NO_ERROR;
+  constexpr long kPollNanoseconds = 10 * 1000 * 1000;
+  struct timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    uint32_t error =
+        standin::LockRange(fd, static_cast<uint64_t>(pflLock->lOffset),
+                           static_cast<uint64_t>(pflLock->lRange), (flags & LOCK_SHARED) != 0);
+    if (error != standin::kLockViolation) return FromHost(error);
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long waited =
+        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= static_cast<long long>(timeout)) return ERROR_LOCK_VIOLATION;
+    struct timespec pause = {0, kPollNanoseconds};
+    nanosleep(&pause, nullptr);
+  }
+}

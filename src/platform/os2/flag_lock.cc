@@ -1,0 +1,56 @@
+// The job's lock on its flag file: DosSetFileLocks over the whole file, exclusive, without
+// waiting. Where another handle's lock stands in the way, a shared lock tried on a second handle
+// tells a reader (whose lock is shared) from a run (whose lock is exclusive), and is let go at
+// once.
+#include "platform/backend.h"
+#include "platform/os2/os2_internal.h"
+
+namespace hatchlet {
+namespace {
+
+// Every byte a file of the system can have.
+constexpr LONG kWholeFile = 0x7FFFFFFF;
+
+APIRET Lock(HFILE file, ULONG flags) {
+  FILELOCK whole = {0, kWholeFile};
+  return DosSetFileLocks(file, nullptr, &whole, 0, flags);
+}
+
+}  // namespace
+
+backend::FlagLock backend::LockFlagFile(Handle h, const ShortStr& name) {
+  APIRET rc = Lock(static_cast<HFILE>(h), 0);
+  if (rc == NO_ERROR) return FlagLock::kLocked;
+  if (rc != ERROR_LOCK_VIOLATION) return FlagLock::kNoLock;
+  int32_t error = 0;
+  Handle reader = OpenFile(name, kOpenRead, error);
+  if (reader == kNoHandle) return FlagLock::kByRun;
+  FlagLock holder = FlagLock::kByRun;
+  if (Lock(static_cast<HFILE>(reader), LOCK_SHARED) == NO_ERROR) {
+    FILELOCK whole = {0, kWholeFile};
+    DosSetFileLocks(static_cast<HFILE>(reader), &whole, nullptr, 0, 0);
+    holder = FlagLock::kByReader;
+  }
+  CloseFile(reader, error);
+  return holder;
+}
+
+void backend::UnlockFlagFile(Handle h) {
+  FILELOCK whole = {0, kWholeFile};
+  DosSetFileLocks(static_cast<HFILE>(h), &whole, nullptr, 0, 0);
+}
+
+bool backend::FileDateOf(Handle h, PackedFileTime& when, int32_t& error) {
+  FILESTATUS3 status{};
+  APIRET rc = DosQueryFileInfo(static_cast<HFILE>(h), FIL_STANDARD, &status, sizeof status);
+  if (rc != NO_ERROR) {
+    error = kErrInvalidHandle;
+    return false;
+  }
+  const FDATE& d = status.fdateLastWrite;
+  const FTIME& t = status.ftimeLastWrite;
+  when = PackFileTime(DateParts{d.year + 1980, d.month, d.day, t.hours, t.minutes, t.twosecs * 2});
+  return true;
+}
+
+}  // namespace hatchlet

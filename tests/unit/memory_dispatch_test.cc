@@ -1,0 +1,115 @@
+// A due job carried out over the in-memory backend, whose stand-in lock lets another run act
+// while this run takes the lock: the second sent-today test, on the held flag file, is what keeps
+// two overlapping runs from sending a job twice.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+#include "memory_backend.h"
+#include "platform/platform.h"
+
+namespace hatchlet {
+namespace {
+
+namespace mem = memory_backend;
+
+constexpr DateParts kToday{2024, 3, 5, 7, 8, 9};
+constexpr DateParts kYesterday{2024, 3, 4, 22, 0, 0};
+
+class MemoryDispatchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    mem::Reset();
+    reading_ = JobReading{};
+    reading_.values = {"NEWFILES", "M:\\files\\a.zip", "Daily", "post @FileName@", "M:\\a.flg"};
+    reading_.due = true;
+    moment_ = ReadMoment();
+  }
+  void TearDown() override { ReleaseHeldFlag(); }
+
+  // The job planned and carried out as a run does; the plan as it ended.
+  JobPlan CarryOut() {
+    RunFlagLooker looker;
+    JobPlan plan = PlanJob(reading_, moment_, {}, looker);
+    EXPECT_TRUE(CarryOutPlan(reading_, plan, moment_, {}));
+    return plan;
+  }
+
+  static void DateTheFlagToday() { mem::Put("M:\\a.flg", ""); }
+
+  JobReading reading_;
+  ClockMoment moment_;
+};
+
+TEST_F(MemoryDispatchTest, FlagDatedWhileTheLockIsTakenSkipsTheJob) {
+  struct Case {
+    const char* name;
+    bool flag_before;  // dated yesterday
+  };
+  const Case kCases[] = {{"no flag before", false}, {"a flag from yesterday", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.flag_before) {
+      mem::SetClock(kYesterday);
+      mem::Put("M:\\a.flg", "");
+      mem::SetClock(kToday);
+    }
+    // Another run sends the job and dates its flag while this run takes the lock.
+    mem::SetFlagLock(FlagHold::kHeld, DateTheFlagToday);
+    JobPlan plan = CarryOut();
+    EXPECT_EQ(plan.outcome, JobOutcome::kSentAlready);
+    EXPECT_EQ(mem::ConsoleText(), "  a.zip had been already sent today\r\n\r\n");
+    EXPECT_EQ(mem::RunCommands(), "");
+    EXPECT_FALSE(mem::FlagHeld());
+    EXPECT_EQ(mem::DateOf("M:\\a.flg"), PackFileTime(kToday));  // the other run's flag stays
+  }
+}
+
+TEST_F(MemoryDispatchTest, HeldJobIsSentAndItsFlagDatedWithTheJobsMoment) {
+  // The processor runs past midnight.
+  mem::SetWhileRunning([] { mem::SetClock(DateParts{2024, 3, 6, 0, 0, 4}); });
+  JobPlan plan = CarryOut();
+  EXPECT_EQ(plan.outcome, JobOutcome::kSend);
+  EXPECT_EQ(mem::RunCommands(), "post M:\\files\\a.zip\n");
+  EXPECT_FALSE(mem::FlagHeld());
+  EXPECT_EQ(mem::DateOf("M:\\a.flg"), PackFileTime(kToday));
+  EXPECT_EQ(mem::ConsoleText(),
+            "  sending file M:\\files\\a.zip\r\n\r"
+            "  creating flag M:\\a.flg\r\ndone!\r\n\r\n");
+}
+
+TEST_F(MemoryDispatchTest, HowTheLockIsHeldDecidesTheJob) {
+  struct Case {
+    const char* name;
+    FlagHold hold;
+    JobOutcome outcome;
+    std::string shown;
+  };
+  const Case kCases[] = {
+      {"held by another run", FlagHold::kHeldByRun, JobOutcome::kHeldElsewhere,
+       "  a.zip is being sent by another run\r\n\r\n"},
+      {"a reader's lock stands", FlagHold::kHeldUnlocked, JobOutcome::kSend,
+       "Warning: M:\\a.flg is locked by a process that is not a run\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    mem::SetFlagLock(c.hold);
+    JobPlan plan = CarryOut();
+    EXPECT_EQ(plan.outcome, c.outcome);
+    EXPECT_EQ(mem::ConsoleText().substr(0, c.shown.size()), c.shown);
+  }
+}
+
+// A job done today costs one file test and takes no lock.
+TEST_F(MemoryDispatchTest, FlagDatedTodayTakesNoLock) {
+  DateTheFlagToday();
+  CarryOut();
+  EXPECT_EQ(mem::FlagHolds(), 0);
+  EXPECT_EQ(mem::ConsoleText(), "  a.zip had been already sent today\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace hatchlet
