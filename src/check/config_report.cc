@@ -112,6 +112,11 @@ void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlag
                ", two or more days after the checked day (was the clock set back?): it does not "
                "count, and a run that sends the job dates it anew");
   }
+  if (facts.exists && !facts.directory_writable) {
+    AddWarning(
+        "this user may not write the flag file's directory: were the flag removed, a "
+        "run could not make it again");
+  }
   if (facts.not_empty) {
     AddWarning("the flag file holds data: a run only dates it, but is it meant to be the flag?");
   }

@@ -282,6 +282,9 @@ struct FlagFacts {
   bool exists = false;
   bool not_empty = false;
   bool others_may_read = false;  // users who may not write it may read it, and so lock it
+  // Its directory takes a new file from this user (where the build can tell): an existing flag
+  // needs no such right, but once removed it could not be made again.
+  bool directory_writable = true;
   FlagLockHolder lock = FlagLockHolder::kUnknown;  // host: F_OFD_GETLK; builds that cannot ask:
                                                    // kUnknown
 };

@@ -564,6 +564,21 @@ std::vector<CheckCase> Cases() {
                .shows = {"two or more days after the checked day\n", "a run would send:",
                          "(was the clock set back?): it does not count, and a run that sends the "
                          "job dates it anew\n"}});
+  c.push_back({.name = "flag_in_a_directory_this_user_cannot_write",
+               .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}ro/a.flg")},
+                         {"ro/a.flg", ""}},
+               .aged = {{"ro/a.flg", 3}},
+               .setup =
+                   [](Sandbox& box) {
+                     chmod(box.HostPath("ro/a.flg").c_str(), 0666);
+                     chmod(box.HostPath("ro").c_str(), 0555);
+                   },
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning this user may not write the flag file's directory: were the flag "
+                         "removed, a run could not make it again\n",
+                         "a run would send:"},
+               .unprivileged = true});
   c.push_back({.name = "flag_that_others_may_read",
                .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
                .aged = {{"a.flg", 3}},

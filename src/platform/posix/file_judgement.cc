@@ -83,6 +83,7 @@ FlagFacts LookAtFlagFile(const ShortStr& name) {
     return facts;
   }
   facts.exists = true;
+  facts.directory_writable = JudgeDirectoryOf(path) == EmptyFileVerdict::kCanBeMade;
   if (!S_ISREG(st.st_mode)) {
     facts.verdict = EmptyFileVerdict::kNotAFile;
     return facts;
