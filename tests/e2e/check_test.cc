@@ -776,6 +776,37 @@ TEST_F(CheckTest, CalendarOfFourWeeksByDefaultAndOfJobsNeverDue) {
                    "  A  a.cfg  monthly 31", "  B  b.cfg  weekly mon,fri: never due", ""}));
 }
 
+// A lock held on the flag file at the moment, asked without taking it: a run's write lock holds
+// the job; a reader's read lock does not.
+TEST_F(CheckTest, LocksHeldOnTheFlagFileNow) {
+  box_.Write("files/a.zip", "zip");
+  box_.Write("a.cfg", Expand(Job("a", "daily")));
+  box_.Write("a.flg", "");
+  chmod(box_.HostPath("a.flg").c_str(), 0660);
+  box_.SetAgeDays("a.flg", 3);
+  struct Case {
+    short type;
+    int open_mode;
+    const char* shows;
+  };
+  for (const Case& c :
+       {Case{F_WRLCK, O_RDWR, "a run would skip: \"a.zip is being sent by another run\"\n"},
+        Case{F_RDLCK, O_RDONLY,
+             "warning a process that is not a run holds a read "
+             "lock on the flag file: a run sends the job "
+             "without the lock\n"}}) {
+    int fd = open(box_.HostPath("a.flg").c_str(), c.open_mode);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = c.type;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    RunResult r = Check({"--date=2027-01-04", "a.cfg"});
+    close(fd);
+    EXPECT_NE(Squeezed(r.out).find(c.shows), std::string::npos) << r.out;
+  }
+}
+
 // --list: a line per job, in columns as wide as their widest cell.
 TEST_F(CheckTest, ListOfTheJobs) {
   box_.Write("files/a.zip", "zip");
