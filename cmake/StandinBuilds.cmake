@@ -42,9 +42,9 @@ target_link_options(hatchlet_dpmi_standin INTERFACE
 set(HATCHLET_OS2_SOURCES
   ${HATCHLET_BACKEND_SOURCES}
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
-  src/platform/drive_flag_file.cc
-  src/platform/dos_device_names.cc
-  src/platform/path_identity.cc
+  src/platform/drives/flag_file.cc
+  src/platform/drives/device_names.cc
+  src/platform/drives/path_identity.cc
   src/platform/os2/run_time.cc
   src/platform/os2/console.cc
   src/platform/os2/clock.cc
@@ -64,9 +64,9 @@ target_link_libraries(hatchlet-os2_core PUBLIC hatchlet_os2_standin)
 set(HATCHLET_DPMI_SOURCES
   ${HATCHLET_BACKEND_SOURCES}
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
-  src/platform/drive_flag_file.cc
-  src/platform/dos_device_names.cc
-  src/platform/path_identity.cc
+  src/platform/drives/flag_file.cc
+  src/platform/drives/device_names.cc
+  src/platform/drives/path_identity.cc
   src/platform/dosx/run_time.cc
   src/platform/dosx/console.cc
   src/platform/dosx/clock.cc

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "platform/command_line.h"
-#include "platform/path_rules.h"
+#include "platform/rules/command_line.h"
+#include "platform/rules/path_rules.h"
 #include "platform/platform.h"
 
 namespace hatchlet::backend {

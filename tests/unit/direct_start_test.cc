@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/plain_command.h"
+#include "platform/rules/plain_command.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_internal.h"
 #include "scratch_dir.h"

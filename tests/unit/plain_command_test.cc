@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/plain_command.h"
+#include "platform/rules/plain_command.h"
 #include "platform/platform.h"
 #include "test_text.h"
 

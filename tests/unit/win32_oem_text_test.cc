@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/command_line.h"
+#include "platform/rules/command_line.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_internal.h"
 #include "scratch_dir.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/plain_command.h"
+#include "platform/rules/plain_command.h"
 #include "platform/platform.h"
 
 namespace hatchlet {

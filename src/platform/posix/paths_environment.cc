@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/path_rules.h"
+#include "platform/rules/path_rules.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 // the parent, since the child shares the parent's memory until it execs and may not allocate.
 #pragma once
 
-#include "platform/plain_command.h"
+#include "platform/rules/plain_command.h"
 #include "platform/platform.h"
 
 namespace hatchlet::posix {

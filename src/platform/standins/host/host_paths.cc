@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/path_rules.h"
+#include "platform/rules/path_rules.h"
 #include "platform/standins/host/error_numbers.h"
 
 namespace standin {

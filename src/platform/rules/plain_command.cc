@@ -1,5 +1,5 @@
 // The rules of plain commands.
-#include "platform/plain_command.h"
+#include "platform/rules/plain_command.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,6 +1,6 @@
 // Full paths by the text rules of each style. Plain bytes, no ShortStr: the stand-ins' systems
 // resolve names by these rules too, and names of theirs may be longer.
-#include "platform/path_rules.h"
+#include "platform/rules/path_rules.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The command-line rules of each style.
-#include "platform/command_line.h"
+#include "platform/rules/command_line.h"
 
 #include <cstring>
 

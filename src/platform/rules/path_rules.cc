@@ -1,5 +1,5 @@
 // The text rules of paths of each style: where they split.
-#include "platform/path_rules.h"
+#include "platform/rules/path_rules.h"
 
 namespace hatchlet {
 namespace {
