@@ -1,18 +1,17 @@
-// What each platform backend supplies to the shared parts of the platform layer, and the shared
-// pieces that backends build on. Only files under src/platform include this.
+// What each platform backend supplies to the code that all backends share, and what that shared
+// code offers the backends in return. Only files under src/platform include this.
 //
-// A backend defines the declarations that platform.h and this file mark "backend". Beside the
-// sources that every build shares, the backend of a system builds on build_traits.cc, which
-// answers from its kTraits, and as it needs on console_buffer.cc and environment_block.cc; the
-// backends of the drive systems also on drive_systems.cc, dos_device_names.cc and
-// dos_program_search.cc.
+// A backend defines what the headers of platform.h and this file mark "backend", and builds on
+// the sources in shared/: build_traits.cc answers from its kTraits, and console_buffer.cc serves
+// the backends that hold console output back. The backends of the drive systems (W32, OS2, DPMI)
+// also build on drives/ (drives/drives.h).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "platform/rules/command_line.h"
 #include "platform/rules/path_rules.h"
-#include "platform/platform.h"
 
 namespace hatchlet::backend {
 
@@ -53,9 +52,9 @@ inline constexpr int32_t kArithmeticOverflow = 215;
 inline constexpr int32_t kProtectionFault = 216;
 
 // --- What the build is (backend: kTraits) ---------------------------------------------------
-// build_traits.cc answers BuildTag, TakesOptions, IntegerBits, LineFeedEndsLine, StopRequested,
-// HeapMeterSample, InterpreterQuoting, FindSourcePosition and BuildPathStyle from it. A backend
-// names what its build has of its own; the rest is what the systems with drive letters have.
+// shared/build_traits.cc answers the questions of build.h, StopRequested, HeapMeterSample,
+// FindSourcePosition and BuildPathStyle from it. A backend names what its build has of its own;
+// the rest is what the systems with drive letters have.
 struct BuildTraits {
   const char* tag;                            // for the banner
   const char* program_name = "hatchlet.exe";  // in the usage text
@@ -109,7 +108,7 @@ bool ToCName(const ShortStr& text, CName& out);
 // is kErrDiskRead.
 bool ReadWhole(Handle h, uint8_t* buffer, int count, int32_t& error);
 
-// --- Console output (backend, or console_buffer.cc) -----------------------------------------
+// --- Console output (backend, or shared: console_buffer.cc) ---------------------------------
 // A backend that holds output back while standard output is no terminal builds on
 // console_buffer.cc, which defines WriteStandardOutput: the backend supplies WriteConsoleBytes
 // (written at once, failures dropped) and says whether to hold back; FlushStandardOutput writes
@@ -118,62 +117,12 @@ void WriteConsoleBytes(const uint8_t* bytes, int count);
 void HoldBackConsoleOutput(bool hold_back);
 void FlushStandardOutput();
 
-// --- Environment blocks (shared: environment_block.cc) --------------------------------------
-
-// The value of the first entry named `name` (in any ASCII letter case when any_case) in an
-// environment block of NUL-ended "NAME=value" entries closed by an empty one, the form in which
-// Windows, OS/2 and DOS hand the environment over; "" when none.
-ShortStr ValueInEnvironmentBlock(const char* block, const ShortStr& name, bool any_case);
-
-// --- The drive systems: W32, OS2, DPMI ------------------------------------------------------
-// drive_systems.cc defines for them ErrorCopyPath (the root of the program's drive),
-// FailureAddressOf (the low 32 bits), QuotedVariable (none: no processor gets its job's values),
-// MaxCommandLength (from the backend's kLongestInterpreterTail) and HowProcessorStarts (always
-// through the interpreter).
-
-// Backend: the most bytes of command tail that the interpreter gets.
-extern const int kLongestInterpreterTail;
-// The tail that runs the command through the interpreter with its output sent to NUL, "/c " +
-// command + " >NUL", cut to kLongestInterpreterTail.
-ShortStr InterpreterTail(const ShortStr& command);
-
-// The directory that a directory search is asked about for a new file of that name: the name's
-// directory part without its trailing separator. False for the current directory and a drive's
-// root ("\", "C:", "C:\"), which no search finds and which are always there.
-bool DirectoryToSearch(const ShortStr& name, ShortStr& directory);
-
-// drive_flag_file.cc: HoldFlagFile and its kin for OS2 and DPMI, over the raw file access and
-// these (backend). The date of an open file:
-bool FileDateOf(Handle h, PackedFileTime& when, int32_t& error);
-// Takes the write lock of the whole open flag file without waiting; kNoLock where the system has
-// none to give.
-enum class FlagLock : uint8_t { kLocked, kByReader, kByRun, kNoLock };
-FlagLock LockFlagFile(Handle h, const ShortStr& name);
-void UnlockFlagFile(Handle h);
-
-// dos_device_names.cc: true when the last part of the name, without its extension, is a device
-// name of DOS and OS/2 (CON, NUL, PRN, AUX, CLOCK$, COM1 to COM9, LPT1 to LPT9) or one of
-// `more_devices`, a list ended by a null, whatever directory it stands in.
-bool NamesDosDevice(const ShortStr& name, const char* const* more_devices);
-
-// dos_program_search.cc: FindCommandProgram as the interpreters of DOS, OS/2 and Windows look:
-// the command's first word (in "..." where `quotes`), their own commands, then the word as given
-// when it has an extension and with each of `extensions` (a list ended by a null), in the current
-// directory and in each directory of `path_list` (PATH's value: entries separated by ";") unless
-// the word names a directory. A file counts when it can be opened for reading.
-ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
-                                  const char* const* extensions, const char* path_list,
-                                  ShortStr& word, ShortStr& path);
-// The same along the PATH that EnvValue gives.
-ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
-                                  const char* const* extensions, ShortStr& word, ShortStr& path);
-
 // --- Failures (shared: run_failure.cc) -------------------------------------------------------
 
 // The failure handler given to StartRunTime; null before it.
 extern FailureHandler on_failure;
-// Backend, or drive_systems.cc: the 32-bit failure address that the report shows for a code
-// address; never 0.
+// Backend, or drives/drive_systems.cc: the 32-bit failure address that the report shows for a
+// code address; never 0.
 uint32_t FailureAddressOf(const void* code_address);
 
 }  // namespace hatchlet::backend

@@ -1,6 +1,6 @@
 // What a flag file is, judged from directory searches alone (INT 21h function 4Eh): nothing is
 // created, opened or changed.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/dosx/dosx_internal.h"
 
 namespace hatchlet {

@@ -1,6 +1,6 @@
 // The program that COMMAND.COM would start for a runstring, for a check that runs nothing: it
 // honours no quotes, and looks in the current directory and along PATH.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

@@ -1,7 +1,7 @@
 // Names that DOS and OS/2 give to their devices. They name the device in every directory ("\DEV\"
 // too) and with any extension, so such a name is refused before it is opened: opening a port or
 // a printer acts on it.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

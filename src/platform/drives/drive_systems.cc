@@ -2,7 +2,7 @@
 // root of the program's drive, a failure address is the low 32 bits of the code address, and the
 // interpreter gets "/c COMMAND >NUL" in a tail as long as the system allows, and runs every
 // command. None of them hands the processor its job's values.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

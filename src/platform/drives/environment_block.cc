@@ -1,6 +1,6 @@
 // Looking a variable up in an environment block, the form in which Windows, OS/2 and DOS hand
 // the environment over: "NAME=value" entries, each ended by NUL, the last followed by another NUL.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

@@ -2,7 +2,7 @@
 // then locked through the backend (OS2: DosSetFileLocks; DPMI: no lock, DOS runs one program at
 // a time). The systems tell no file's identity, so a file this run made is removed by its name,
 // and only once the lock is gone: neither system removes a file that another process has open.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

@@ -1,7 +1,7 @@
 // The program that the command interpreter of DOS, OS/2 or Windows would start for a command,
 // looked for as it looks: its own commands first, then files with a program's extension in the
 // current directory and along PATH.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

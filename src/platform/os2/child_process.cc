@@ -1,6 +1,6 @@
 // Running the command interpreter: COMSPEC with the tail "/c " + command + " >NUL", started by
 // DosExecPgm synchronously with the argument strings "path", zero byte, tail, two zero bytes.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/os2/os2_internal.h"
 
 namespace hatchlet {

@@ -1,6 +1,6 @@
 // What a flag file is, judged from directory searches alone (DosFindFirst): nothing is created,
 // opened, locked or changed.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/os2/os2_internal.h"
 
 namespace hatchlet {

@@ -1,7 +1,7 @@
 // Raw file access through DosOpen and its kin, and file dates through a directory search. Only
 // files of a file system are opened: a device name is refused before the open, and whatever
 // else DosQueryHType does not call a file (a device, a pipe) is closed again untouched.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/os2/os2_internal.h"
 
 namespace hatchlet {

@@ -2,7 +2,7 @@
 // waiting. Where another handle's lock stands in the way, a shared lock tried on a second handle
 // tells a reader (whose lock is shared) from a run (whose lock is exclusive), and is let go at
 // once.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/os2/os2_internal.h"
 
 namespace hatchlet {

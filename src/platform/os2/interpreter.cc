@@ -1,5 +1,5 @@
 // The program that CMD.EXE would start for a runstring, for a check that runs nothing.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

@@ -1,5 +1,5 @@
 // Packing file time stamps into 32 bits and back.
-#include "platform/platform.h"
+#include "platform/rules/file_time.h"
 
 namespace hatchlet {
 

@@ -1,6 +1,6 @@
 // How each style of command interpreter reads quotes and escapes, and which bytes of a command
 // it takes for more than text where they stand.
-#include "platform/platform.h"
+#include "platform/rules/interpreter_quoting.h"
 
 namespace hatchlet {
 namespace {

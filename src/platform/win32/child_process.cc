@@ -3,7 +3,7 @@
 // text and reach the interpreter as such, not in the ANSI code page's reading.
 #include <windows.h>
 
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/win32/win32_internal.h"
 
 namespace hatchlet {

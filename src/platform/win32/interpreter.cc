@@ -1,7 +1,7 @@
 // The program that cmd.exe would start for a runstring, for a check that runs nothing.
 #include <windows.h>
 
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/win32/win32_internal.h"
 
 namespace hatchlet {

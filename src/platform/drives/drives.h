@@ -1,0 +1,60 @@
+// What the backends of the drive systems (W32, OS2 and DPMI: drive letters, "\" between
+// directories, a COMMAND-style interpreter) share, and what those backends supply for it.
+//
+// drive_systems.cc defines for all three ErrorCopyPath (the root of the program's drive),
+// FailureAddressOf (the low 32 bits), QuotedVariable (none: no processor gets its job's values),
+// CommandSyntaxOk (nothing to ask), MaxCommandLength (from the backend's kLongestInterpreterTail)
+// and HowProcessorStarts (always through the interpreter); environment_block.cc and
+// program_search.cc serve all three as well. flag_file.cc, device_names.cc and path_identity.cc
+// serve OS2 and DPMI, whose systems tell no file's identity; W32 has its own.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend.h"
+
+namespace hatchlet::backend {
+
+// Backend: the most bytes of command tail that the interpreter gets.
+extern const int kLongestInterpreterTail;
+// The tail that runs the command through the interpreter with its output sent to NUL, "/c " +
+// command + " >NUL", cut to kLongestInterpreterTail.
+ShortStr InterpreterTail(const ShortStr& command);
+
+// The directory that a directory search is asked about for a new file of that name: the name's
+// directory part without its trailing separator. False for the current directory and a drive's
+// root ("\", "C:", "C:\"), which no search finds and which are always there.
+bool DirectoryToSearch(const ShortStr& name, ShortStr& directory);
+
+// environment_block.cc: the value of the first entry named `name` (in any ASCII letter case when
+// any_case) in an environment block of NUL-ended "NAME=value" entries closed by an empty one, the
+// form in which Windows, OS/2 and DOS hand the environment over; "" when none.
+ShortStr ValueInEnvironmentBlock(const char* block, const ShortStr& name, bool any_case);
+
+// program_search.cc: FindCommandProgram as the interpreters of DOS, OS/2 and Windows look: the
+// command's first word (in "..." where `quotes`), their own commands, then the word as given when
+// it has an extension and with each of `extensions` (a list ended by a null), in the current
+// directory and in each directory of `path_list` (PATH's value: entries separated by ";") unless
+// the word names a directory. A file counts when it can be opened for reading.
+ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
+                                  const char* const* extensions, const char* path_list,
+                                  ShortStr& word, ShortStr& path);
+// The same along the PATH that EnvValue gives.
+ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
+                                  const char* const* extensions, ShortStr& word, ShortStr& path);
+
+// flag_file.cc: HoldFlagFile and its kin for OS2 and DPMI, over the raw file access and these
+// (backend). The date of an open file:
+bool FileDateOf(Handle h, PackedFileTime& when, int32_t& error);
+// Takes the write lock of the whole open flag file without waiting; kNoLock where the system has
+// none to give.
+enum class FlagLock : uint8_t { kLocked, kByReader, kByRun, kNoLock };
+FlagLock LockFlagFile(Handle h, const ShortStr& name);
+void UnlockFlagFile(Handle h);
+
+// device_names.cc: true when the last part of the name, without its extension, is a device name
+// of DOS and OS/2 (CON, NUL, PRN, AUX, CLOCK$, COM1 to COM9, LPT1 to LPT9) or one of
+// `more_devices`, a list ended by a null, whatever directory it stands in.
+bool NamesDosDevice(const ShortStr& name, const char* const* more_devices);
+
+}  // namespace hatchlet::backend
