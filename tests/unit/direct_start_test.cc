@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/rules/plain_command.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_internal.h"
+#include "platform/rules/plain_command.h"
 #include "scratch_dir.h"
 #include "test_text.h"
 

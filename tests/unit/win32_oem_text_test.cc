@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/rules/command_line.h"
 #include "platform/platform.h"
+#include "platform/rules/command_line.h"
 #include "platform/win32/win32_internal.h"
 #include "scratch_dir.h"
 #include "test_text.h"

@@ -2,8 +2,8 @@
 // path, with the command tail "/c " + command + " >NUL" (a length byte, at most 126 characters
 // and a CR) and this program's environment passed on. The exit code is the 16-bit return code
 // of function 4Dh: the child's own code in the low byte, the way it ended in the high byte.
-#include "platform/drives/drives.h"
 #include "platform/dosx/dosx_internal.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

@@ -1,7 +1,7 @@
 // What a flag file is, judged from directory searches alone (INT 21h function 4Eh): nothing is
 // created, opened or changed.
-#include "platform/drives/drives.h"
 #include "platform/dosx/dosx_internal.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

@@ -3,8 +3,8 @@
 // open, so there is nothing to close after one. Only files are opened: a device name is refused
 // before the open, and a handle that the device information (44h) calls a device is closed
 // again untouched.
-#include "platform/drives/drives.h"
 #include "platform/dosx/dosx_internal.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

@@ -1,7 +1,7 @@
 // The job's lock on its flag file: none. DOS runs one program at a time, so no other run can
 // overlap this one. The date of an open file comes from INT 21h function 5700h.
-#include "platform/drives/drives.h"
 #include "platform/dosx/dosx_internal.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/rules/plain_command.h"
 #include "platform/platform.h"
+#include "platform/rules/plain_command.h"
 
 namespace hatchlet {
 namespace {

@@ -3,8 +3,8 @@
 // the parent, since the child shares the parent's memory until it execs and may not allocate.
 #pragma once
 
-#include "platform/rules/plain_command.h"
 #include "platform/platform.h"
+#include "platform/rules/plain_command.h"
 
 namespace hatchlet::posix {
 
