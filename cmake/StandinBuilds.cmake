@@ -1,43 +1,7 @@
 # The OS2 and DPMI builds. No compiler for either system is at hand, so each backend is built for
-# the host over a stand-in of its system's interface (src/platform/standins/os2 for DOSCALLS,
-# src/platform/standins/dpmi for DOS services under a DPMI extender), on a host side that both
-# stand-ins share (src/platform/standins/host) and on the host layer (src/platform/host). A real
-# toolchain replaces the stand-in library alone.
-
-add_library(hatchlet_standin_host STATIC
-  src/platform/standins/host/host_paths.cc
-  src/platform/standins/host/host_start.cc
-  src/platform/standins/host/host_files.cc
-  src/platform/standins/host/host_child.cc
-  src/platform/standins/host/host_clock.cc
-  src/platform/standins/host/host_faults.cc
-)
-target_include_directories(hatchlet_standin_host PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(hatchlet_standin_host PUBLIC hatchlet_host hatchlet_full_path_text)
-
-add_library(hatchlet_os2_standin STATIC
-  src/platform/standins/os2/files.cc
-  src/platform/standins/os2/file_info.cc
-  src/platform/standins/os2/search.cc
-  src/platform/standins/os2/info_blocks.cc
-  src/platform/standins/os2/programs.cc
-  src/platform/standins/os2/date_time.cc
-  src/platform/standins/os2/exceptions.cc
-)
-target_link_libraries(hatchlet_os2_standin PUBLIC hatchlet_standin_host)
-
-add_library(hatchlet_dpmi_standin STATIC
-  src/platform/standins/dpmi/int21.cc
-  src/platform/standins/dpmi/int21_files.cc
-  src/platform/standins/dpmi/int21_programs.cc
-  src/platform/standins/dpmi/process_blocks.cc
-  src/platform/standins/dpmi/dpmi.cc
-  src/platform/standins/dpmi/heap.cc
-)
-target_link_libraries(hatchlet_dpmi_standin PUBLIC hatchlet_standin_host)
-# The DPMI host's free memory follows every heap block the program takes (heap.cc).
-target_link_options(hatchlet_dpmi_standin INTERFACE
-  "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=free")
+# the host over a stand-in of its system's interface (standins/, beside tests/). A real toolchain
+# replaces the stand-in library alone.
+add_subdirectory(standins)
 
 set(HATCHLET_OS2_SOURCES
   ${HATCHLET_BACKEND_SOURCES}
@@ -80,4 +44,4 @@ set(HATCHLET_DPMI_SOURCES
   src/platform/dosx/interpreter.cc
 )
 hatchlet_add_build(hatchlet-dpmi ${HATCHLET_DPMI_SOURCES})
-target_link_libraries(hatchlet-dpmi_core PUBLIC hatchlet_dpmi_standin)
+target_link_libraries(hatchlet-dpmi_core PUBLIC hatchlet_dosx_standin)

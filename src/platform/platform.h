@@ -1,6 +1,6 @@
 // Platform services: everything the program asks of the operating system. The subsystems above
 // include this header alone; each header it gathers covers one concern and says which side
-// defines what: a backend ("backend"), one per build (posix/, win32/, os2/, dosx/), or the code
+// defines what: a backend ("backend"), one per build (linux/, win32/, os2/, dosx/), or the code
 // that every backend shares ("shared", in shared/, some of it from what the backend supplies
 // through backend.h). Only src/platform knows which system it runs on.
 #pragma once

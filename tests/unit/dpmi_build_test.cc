@@ -16,8 +16,8 @@
 
 #include "diag/diag.h"
 #include "platform/platform.h"
-#include "platform/standins/dpmi/dos_services.h"
 #include "standin_support.h"
+#include "standins/dosx/dos_services.h"
 #include "test_text.h"
 #include "text/text.h"
 

@@ -1,14 +1,14 @@
-// The host layer under the posix backend and the stand-ins: errno values as DOS error numbers,
+// What the Linux backend shares with the stand-ins: errno values as DOS error numbers,
 // and local time that a signal handler can read.
 #include <errno.h>
 #include <time.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/host/dos_errors.h"
-#include "platform/host/local_time.h"
+#include "platform/linux/dos_errors.h"
+#include "platform/linux/local_time.h"
 
-namespace hatchlet::host {
+namespace hatchlet::lnx {
 namespace {
 
 TEST(HostErrnoTest, ErrnoBecomesTheClosestDosErrorNumber) {
@@ -93,4 +93,4 @@ TEST(HostLocalTimeTest, ALocalDateAndTimeNamesTheMomentThatShowsIt) {
 }
 
 }  // namespace
-}  // namespace hatchlet::host
+}  // namespace hatchlet::lnx

@@ -15,8 +15,8 @@
 
 #include "diag/diag.h"
 #include "platform/platform.h"
-#include "platform/standins/os2/doscalls.h"
 #include "standin_support.h"
+#include "standins/os2/doscalls.h"
 #include "test_text.h"
 #include "text/text.h"
 

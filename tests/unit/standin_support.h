@@ -21,9 +21,9 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/standins/host/host_clock.h"
-#include "platform/standins/host/host_start.h"
 #include "scratch_dir.h"
+#include "standins/host/host_clock.h"
+#include "standins/host/host_start.h"
 
 namespace standin_test {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/standins/dpmi/dos_services.h"
+#include "standins/dosx/dos_services.h"
 #include "text/text.h"
 
 namespace hatchlet::dosx {

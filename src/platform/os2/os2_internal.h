@@ -2,7 +2,7 @@
 // a build for OS/2 itself includes <os2.h> with INCL_DOS here instead of the stand-in.
 #pragma once
 
-#include "platform/standins/os2/doscalls.h"
+#include "standins/os2/doscalls.h"
 #include "text/text.h"
 
 namespace hatchlet::os2 {
