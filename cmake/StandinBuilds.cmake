@@ -43,5 +43,6 @@ set(HATCHLET_DPMI_SOURCES
   src/platform/dosx/file_judgement.cc
   src/platform/dosx/interpreter.cc
 )
-hatchlet_add_build(hatchlet-dpmi ${HATCHLET_DPMI_SOURCES})
+# DOS programs of the extender keep the 16-bit integers of their DOS forebears.
+hatchlet_add_build(hatchlet-dpmi INTEGER_BITS 16 ${HATCHLET_DPMI_SOURCES})
 target_link_libraries(hatchlet-dpmi_core PUBLIC hatchlet_dosx_standin)

@@ -59,7 +59,6 @@ struct BuildTraits {
   const char* tag;                            // for the banner
   const char* program_name = "hatchlet.exe";  // in the usage text
   const char* interpreter = "%COMSPEC%";      // the command interpreter, as a sysop names it
-  int integer_bits = 32;
   bool takes_options = false;
   bool line_feed_ends_line = false;
   PathStyle paths = PathStyle::kDrive;

@@ -1,6 +1,7 @@
-// What the build is: its banner tag, its program's name, its options, its text files' line ends,
-// its command interpreter and the width of its integers. Shared: build_traits.cc answers each from
-// the backend's kTraits (backend.h), so that a backend states them as data.
+// What the build is: its banner tag, its program's name, its options, its text files' line ends
+// and its command interpreter. (The width of its integers is a constant of its build,
+// HATCHLET_INTEGER_BITS, which only the text toolkit reads.) Shared: build_traits.cc answers each
+// from the backend's kTraits (backend.h), so that a backend states them as data.
 #pragma once
 
 #include "platform/rules/interpreter_quoting.h"
@@ -21,8 +22,5 @@ bool LineFeedEndsLine();
 ShortStr InterpreterName();
 // How the build's command interpreter reads quotes and special characters.
 QuotingStyle InterpreterQuoting();
-// The width of this build's integers, 16 or 32: TextToInt yields the low bits of the value it
-// parses, read as signed, and WeekdayOf tests them read as unsigned.
-int IntegerBits();
 
 }  // namespace hatchlet

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "platform/build.h"       // what the build is
-#include "platform/clock.h"       // the local date and time
 #include "platform/files.h"       // file identity, file dates, text files, the pending error
 #include "platform/flag_files.h"  // flag files and the job's lock
 #include "platform/judgement.h"   // judging flag files and commands without acting, for the check
 #include "platform/paths.h"       // paths and the program's directory
 #include "platform/processes.h"   // running the processor
 #include "platform/run_time.h"    // start and end, arguments, environment, console, heap, failures
+#include "text/clock.h"           // the local date and time, which the toolkit reads

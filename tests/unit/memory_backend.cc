@@ -297,13 +297,13 @@ void WriteStandardOutput(const uint8_t* bytes, int count) {
   S().console.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
 }
 
-ClockDate ReadDate() {
+ClockMoment ReadDate() {
   const DateParts& d = S().clock;
   std::chrono::year_month_day ymd{std::chrono::year{d.year},
                                   std::chrono::month{static_cast<unsigned>(d.month)},
                                   std::chrono::day{static_cast<unsigned>(d.day)}};
   std::chrono::weekday weekday{std::chrono::sys_days{ymd}};
-  return ClockDate{d.year, d.month, d.day, static_cast<int32_t>(weekday.c_encoding())};
+  return ClockMoment{{d.year, d.month, d.day, 0, 0, 0}, static_cast<int32_t>(weekday.c_encoding())};
 }
 
 ClockTime ReadTime() {
@@ -319,8 +319,6 @@ bool FindSourcePosition(uint32_t, ShortStr& file, int32_t& line) {
   line = S().source_line;
   return true;
 }
-
-int IntegerBits() { return 32; }
 
 uint32_t backend::FailureAddressOf(const void*) { return 0x00010000; }
 

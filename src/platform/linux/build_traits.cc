@@ -1,6 +1,6 @@
-// What this build is: 32-bit integers, the options of a Linux program, text lines that a lone LF
-// ends too, the host's paths and argument vector, the shell's quoting, a leak meter that counts
-// the blocks in use, and stop requests that signals make.
+// What this build is: the options of a Linux program, text lines that a lone LF ends too, the
+// host's paths and argument vector, the shell's quoting, a leak meter that counts the blocks in
+// use, and stop requests that signals make.
 #include "platform/backend.h"
 #include "platform/linux/linux_internal.h"
 

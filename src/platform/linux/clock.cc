@@ -14,9 +14,9 @@ lnx::LocalTime Now() { return lnx::LocalNow(lnx::in_signal_handler); }
 // The offset from UTC is known from here on, should a signal handler need it.
 void lnx::StartClock() { Now(); }
 
-ClockDate ReadDate() {
+ClockMoment ReadDate() {
   lnx::LocalTime now = Now();
-  return ClockDate{now.year, now.month, now.day, now.weekday};
+  return ClockMoment{{now.year, now.month, now.day, 0, 0, 0}, now.weekday};
 }
 
 ClockMoment ReadMoment() {

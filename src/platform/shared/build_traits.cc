@@ -11,8 +11,6 @@ ShortStr ProgramName() { return backend::kTraits.program_name; }
 
 ShortStr InterpreterName() { return backend::kTraits.interpreter; }
 
-int IntegerBits() { return backend::kTraits.integer_bits; }
-
 bool LineFeedEndsLine() { return backend::kTraits.line_feed_ends_line; }
 
 bool StopRequested() {
