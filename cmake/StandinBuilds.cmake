@@ -3,12 +3,20 @@
 # replaces the stand-in library alone.
 add_subdirectory(standins)
 
+# What the backends of OS/2 and DOS share beyond what every drive system does: their systems tell
+# files by directory searches, keep no second names and speak in the error numbers of DOS.
+set(HATCHLET_DOS_FAMILY_SOURCES
+  src/platform/drives/flag_file.cc
+  src/platform/drives/file_judgement.cc
+  src/platform/drives/device_names.cc
+  src/platform/drives/path_identity.cc
+  src/platform/drives/system_reason.cc
+)
+
 set(HATCHLET_OS2_SOURCES
   ${HATCHLET_BACKEND_SOURCES}
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
-  src/platform/drives/flag_file.cc
-  src/platform/drives/device_names.cc
-  src/platform/drives/path_identity.cc
+  ${HATCHLET_DOS_FAMILY_SOURCES}
   src/platform/os2/run_time.cc
   src/platform/os2/console.cc
   src/platform/os2/clock.cc
@@ -28,9 +36,7 @@ target_link_libraries(hatchlet-os2_core PUBLIC hatchlet_os2_standin)
 set(HATCHLET_DPMI_SOURCES
   ${HATCHLET_BACKEND_SOURCES}
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
-  src/platform/drives/flag_file.cc
-  src/platform/drives/device_names.cc
-  src/platform/drives/path_identity.cc
+  ${HATCHLET_DOS_FAMILY_SOURCES}
   src/platform/dosx/run_time.cc
   src/platform/dosx/console.cc
   src/platform/dosx/clock.cc

@@ -26,30 +26,9 @@ enum OpenMode : int {
   kOpenCreateNew,  // a new regular file, for writing; fails when the name exists
 };
 
-// Error numbers for the pending error, named after the failures they stand for.
-inline constexpr int32_t kErrFileNotFound = 2;
-inline constexpr int32_t kErrPathNotFound = 3;
-inline constexpr int32_t kErrTooManyOpenFiles = 4;
-inline constexpr int32_t kErrAccessDenied = 5;
-inline constexpr int32_t kErrInvalidHandle = 6;
-inline constexpr int32_t kErrDiskRead = 100;
-inline constexpr int32_t kErrDiskWrite = 101;
-inline constexpr int32_t kErrFileNotOpen = 103;
-
 // The date a flag file made for the job's lock gets, 1980-01-01 00:00, so that it does not count
 // as sent: the earliest a packed file time holds.
 inline constexpr PackedFileTime kNeverSentDate = 1 << 21 | 1 << 16;
-
-// Run-time error codes that the backends raise for faults and heap exhaustion.
-inline constexpr int32_t kDivisionByZero = 200;
-inline constexpr int32_t kStackOverflow = 202;
-inline constexpr int32_t kHeapOverflow = 203;
-inline constexpr int32_t kInvalidPointer = 204;
-inline constexpr int32_t kFloatOverflow = 205;
-inline constexpr int32_t kFloatUnderflow = 206;
-inline constexpr int32_t kInvalidFloat = 207;
-inline constexpr int32_t kArithmeticOverflow = 215;
-inline constexpr int32_t kProtectionFault = 216;
 
 // --- What the build is (backend: kTraits) ---------------------------------------------------
 // shared/build_traits.cc answers the questions of build.h, StopRequested, HeapMeterSample,
@@ -76,25 +55,26 @@ extern const BuildTraits kTraits;
 PathStyle BuildPathStyle();
 
 // --- Raw file access (backend) --------------------------------------------------------------
-// Each returns false (or kNoHandle, or -1) on failure and sets `error`. Every mode opens regular
-// files only: a directory, FIFO or device is refused without being opened, so that nothing hangs
-// or acts on it. The modes that write never go through a symlink (or any other kind of link the
-// system has) and refuse one with kErrAccessDenied. kOpenRewrite sets the date to now. A missing
-// file is kErrFileNotFound, a missing directory kErrPathNotFound.
-Handle OpenFile(const ShortStr& name, OpenMode mode, int32_t& error);
+// Each returns false (or kNoHandle, or -1) on failure and sets `error`, whose DOS number is one
+// the program's messages know (1 to 18, 100 to 106). Every mode opens regular files only: a
+// directory, FIFO or device is refused without being opened, so that nothing hangs or acts on it.
+// The modes that write never go through a symlink (or any other kind of link the system has) and
+// refuse one with errors::kAccessDenied. kOpenRewrite sets the date to now. A missing file is
+// errors::kFileNotFound, a missing directory errors::kPathNotFound.
+Handle OpenFile(const ShortStr& name, OpenMode mode, SystemError& error);
 // Bytes read, 0 at the end of the file, -1 on failure.
-int ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error);
-bool WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& error);
-bool CloseFile(Handle h, int32_t& error);
+int ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error);
+bool WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error);
+bool CloseFile(Handle h, SystemError& error);
 // Length of the file; the position afterwards is unspecified.
-bool FileLength(Handle h, int64_t& length, int32_t& error);
-bool ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error);
-bool TruncateAt(Handle h, int64_t length, int32_t& error);
-bool SeekToEnd(Handle h, int32_t& error);
+bool FileLength(Handle h, int64_t& length, SystemError& error);
+bool ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, SystemError& error);
+bool TruncateAt(Handle h, int64_t length, SystemError& error);
+bool SeekToEnd(Handle h, SystemError& error);
 // Sets the file's modification date to a local date and time.
-bool SetFileDate(Handle h, PackedFileTime when, int32_t& error);
+bool SetFileDate(Handle h, PackedFileTime when, SystemError& error);
 // Removes a file by name; never a directory.
-bool DeleteFile(const ShortStr& name, int32_t& error);
+bool DeleteFile(const ShortStr& name, SystemError& error);
 
 // --- At the system's calls (shared: system_calls.cc) ----------------------------------------
 
@@ -104,8 +84,8 @@ using CName = char[ShortStr::kCapacity + 1];
 // name early and so name something else.
 bool ToCName(const ShortStr& text, CName& out);
 // `count` bytes through ReadFile, for a ReadAt that seeks and reads; a file that ends before them
-// is kErrDiskRead.
-bool ReadWhole(Handle h, uint8_t* buffer, int count, int32_t& error);
+// is errors::kDiskRead.
+bool ReadWhole(Handle h, uint8_t* buffer, int count, SystemError& error);
 
 // --- Console output (backend, or shared: console_buffer.cc) ---------------------------------
 // A backend that holds output back while standard output is no terminal builds on

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/errors.h"
 #include "text/text.h"
 
 namespace hatchlet {
@@ -37,6 +38,9 @@ struct FlagFacts {
   bool directory_writable = true;
   FlagLockHolder lock = FlagLockHolder::kUnknown;  // host: F_OFD_GETLK; builds that cannot ask:
                                                    // kUnknown
+  // The system's error behind the verdict, where a call of the system gave one (a directory
+  // that is not there, a right that is refused); nothing where looking alone decided.
+  SystemError why;
 };
 // What looking alone tells of a flag file.
 FlagFacts LookAtFlagFile(const ShortStr& name);

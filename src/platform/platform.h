@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/build.h"       // what the build is
+#include "platform/errors.h"      // what a failed call of the system tells
 #include "platform/files.h"       // file identity, file dates, text files, the pending error
 #include "platform/flag_files.h"  // flag files and the job's lock
 #include "platform/judgement.h"   // judging flag files and commands without acting, for the check

@@ -2,11 +2,12 @@
 //
 // Backend: RunCommandInterpreter, ChildExitCode; MaxCommandLength and HowProcessorStarts
 // (drive_systems.cc for W32, OS2 and DPMI). Shared: PlatformStatus (system_calls.cc), which the
-// backend sets.
+// backend sets, as FileDate (files.h) does.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/errors.h"
 #include "text/text.h"
 
 namespace hatchlet {
@@ -40,7 +41,7 @@ ProcessorStart HowProcessorStarts(const ShortStr& command);
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job = {});
 // The exit code of the last child; non-zero when it failed, ended abnormally or never started.
 int32_t ChildExitCode();
-// 0, or the system's error number from the last file search or program start.
-extern int32_t PlatformStatus;
+// What the last file search or program start told: nothing failed, or the system's error.
+extern SystemError PlatformStatus;
 
 }  // namespace hatchlet

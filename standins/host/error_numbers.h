@@ -1,11 +1,13 @@
-// The error numbers in which the stand-ins answer: DOS's, as the Linux backend maps host errno
-// values to them.
+// The error numbers in which the stand-ins answer: DOS's, from the program's one table, and the
+// one closest to a host errno, as the Linux backend maps it.
 #pragma once
 
-#include "platform/linux/dos_errors.h"
+#include "platform/linux/errno_errors.h"
+#include "platform/rules/error_numbers.h"
 
 namespace standin {
 
-using namespace hatchlet::lnx::dos_errors;  // NOLINT(build/namespaces): the stand-ins' own numbers
+using namespace hatchlet::errors;  // NOLINT(build/namespaces): the stand-ins' own numbers
+using hatchlet::lnx::DosErrorOfErrno;
 
 }  // namespace standin

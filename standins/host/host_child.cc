@@ -20,7 +20,7 @@ uint32_t RunChild(const char* program, char* const argv[], char* const envp[], C
   uint32_t error = ResolveName(program, host, sizeof host);
   if (error != kNoError) return error;
   struct stat st {};
-  if (stat(host, &st) != 0) return ErrorFromErrno(errno, kFileNotFound);
+  if (stat(host, &st) != 0) return DosErrorOfErrno(errno, kFileNotFound);
   if (S_ISDIR(st.st_mode)) return kAccessDenied;
 
   posix_spawnattr_t attributes;
@@ -36,7 +36,7 @@ uint32_t RunChild(const char* program, char* const argv[], char* const envp[], C
   pid_t pid = -1;
   if (e == 0) e = posix_spawn(&pid, host, nullptr, &attributes, argv, envp);
   posix_spawnattr_destroy(&attributes);
-  if (e != 0) return ErrorFromErrno(e, kAccessDenied);
+  if (e != 0) return DosErrorOfErrno(e, kAccessDenied);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return kInvalidHandle;

@@ -145,7 +145,7 @@ uint32_t OpenFile(const char* name, const OpenRequest& request, int& fd, Opened&
   bool writing = Writes(request);
   struct stat st {};
   bool exists = (writing ? lstat(host, &st) : stat(host, &st)) == 0;
-  if (!exists && errno != ENOENT) return ErrorFromErrno(errno, kAccessDenied);
+  if (!exists && errno != ENOENT) return DosErrorOfErrno(errno, kAccessDenied);
   if (exists && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) return kAccessDenied;
   if (exists && request.if_exists == IfExists::kFail) return kFileExists;
   if (!exists && request.if_missing == IfMissing::kFail) return MissingError(host);
@@ -164,7 +164,7 @@ uint32_t OpenFile(const char* name, const OpenRequest& request, int& fd, Opened&
     if (errno == ENOENT) return MissingError(host);
     // A symlink put in its place, or a FIFO that nobody reads.
     if (errno == ELOOP || errno == ENXIO) return kAccessDenied;
-    return ErrorFromErrno(errno, kAccessDenied);
+    return DosErrorOfErrno(errno, kAccessDenied);
   }
   struct stat held {};
   if (fstat(fd, &held) != 0 || S_ISDIR(held.st_mode)) return Refuse(fd, kAccessDenied);
@@ -178,7 +178,7 @@ uint32_t OpenFile(const char* name, const OpenRequest& request, int& fd, Opened&
   }
   if (exists && request.if_exists == IfExists::kReplace) {
     // Cut only now that the sharing rule allows it.
-    if (ftruncate(fd, 0) != 0) return Refuse(fd, ErrorFromErrno(errno, kAccessDenied));
+    if (ftruncate(fd, 0) != 0) return Refuse(fd, DosErrorOfErrno(errno, kAccessDenied));
     futimens(fd, nullptr);
     opened = Opened::kReplaced;
   }
@@ -191,7 +191,7 @@ uint32_t ReadFile(int fd, void* buffer, uint32_t count, uint32_t& done) {
   do {
     n = read(fd, buffer, count);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return ErrorFromErrno(errno, kReadFault);
+  if (n < 0) return DosErrorOfErrno(errno, kReadFault);
   done = static_cast<uint32_t>(n);
   return kNoError;
 }
@@ -202,7 +202,7 @@ uint32_t WriteFile(int fd, const void* bytes, uint32_t count, uint32_t& done) {
   while (done < count) {
     ssize_t n = write(fd, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorFromErrno(errno, kWriteFault);
+    if (n < 0) return DosErrorOfErrno(errno, kWriteFault);
     if (n == 0) return kDiskFull;
     done += static_cast<uint32_t>(n);
   }
@@ -222,7 +222,7 @@ uint32_t SeekFile(int fd, int64_t offset, int whence, uint64_t& position) {
 }
 
 uint32_t SetFileSize(int fd, uint64_t size) {
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0) return ErrorFromErrno(errno, kAccessDenied);
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) return DosErrorOfErrno(errno, kAccessDenied);
   return kNoError;
 }
 
@@ -233,7 +233,7 @@ uint32_t SetFileTimes(int fd, const LocalTime* accessed, const LocalTime* modifi
     if (wanted[i] != nullptr && !HostTimeOf(*wanted[i], times[i].tv_sec)) return kInvalidParameter;
     if (wanted[i] != nullptr) times[i].tv_nsec = 0;
   }
-  if (futimens(fd, times) != 0) return ErrorFromErrno(errno, kAccessDenied);
+  if (futimens(fd, times) != 0) return DosErrorOfErrno(errno, kAccessDenied);
   return kNoError;
 }
 
@@ -244,21 +244,21 @@ uint32_t DeleteFile(const char* name) {
   if (error != kNoError) return error;
   struct stat st {};
   if (lstat(host, &st) != 0) {
-    return errno == ENOENT ? MissingError(host) : ErrorFromErrno(errno, kPathNotFound);
+    return errno == ENOENT ? MissingError(host) : DosErrorOfErrno(errno, kPathNotFound);
   }
   // Directories and read-only files are not deleted.
   if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
   // Only a regular file can be held; anything else is not opened at all.
   if (!S_ISREG(st.st_mode))
-    return unlink(host) == 0 ? kNoError : ErrorFromErrno(errno, kAccessDenied);
+    return unlink(host) == 0 ? kNoError : DosErrorOfErrno(errno, kAccessDenied);
   int fd = open(host, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return ErrorFromErrno(errno, kAccessDenied);
+  if (fd < 0) return DosErrorOfErrno(errno, kAccessDenied);
   // Held while it goes, so that no other process takes the file in between.
   if (Forbidden(fd, true) || RangeLocked(fd) || !Hold(fd, Share::kDenyAll, Access::kReadWrite)) {
     close(fd);
     return kSharingViolation;
   }
-  error = unlink(host) == 0 ? kNoError : ErrorFromErrno(errno, kAccessDenied);
+  error = unlink(host) == 0 ? kNoError : DosErrorOfErrno(errno, kAccessDenied);
   close(fd);
   return error;
 }
@@ -275,7 +275,7 @@ uint32_t LockRange(int fd, uint64_t offset, uint64_t length, bool shared) {
   lock.l_len = static_cast<off_t>(length);
   if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return kNoError;
   if (errno == EAGAIN || errno == EACCES) return kLockViolation;
-  return errno == EBADF ? kAccessDenied : ErrorFromErrno(errno, kLockViolation);
+  return errno == EBADF ? kAccessDenied : DosErrorOfErrno(errno, kLockViolation);
 }
 
 uint32_t UnlockRange(int fd, uint64_t offset, uint64_t length) {

@@ -94,7 +94,7 @@ class DirectStartTest : public ScratchDirTest {
     close(saved);
     Outcome outcome;
     outcome.exit_code = ChildExitCode();
-    outcome.status = PlatformStatus;
+    outcome.status = PlatformStatus.system;
     outcome.record = Exists(Record()) ? "\n" + Get(Record()) : "<not started>";
     for (const char* line : {"group ", "pid ", "parent ", "death signal "}) {
       std::string value = TakeLine(outcome.record, line);

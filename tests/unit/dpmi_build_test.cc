@@ -104,12 +104,12 @@ TEST_F(DpmiBuildTest, ChildExitCodeCarriesHowTheChildEndedInItsHighByte) {
   for (const Row& row : rows) {
     Start({}, {"COMSPEC=" + Script("cmd.sh", row.body)});
     RunCommandInterpreter("job");
-    EXPECT_EQ(PlatformStatus, 0) << row.body;
+    EXPECT_EQ(PlatformStatus.system, 0) << row.body;
     EXPECT_EQ(ChildExitCode(), row.code) << row.body;
   }
   Start({}, {"COMSPEC=" + Dos(dir_ + "/none.exe")});
   RunCommandInterpreter("job");
-  EXPECT_EQ(PlatformStatus, 2);
+  EXPECT_EQ(PlatformStatus.system, 2);
   EXPECT_EQ(ChildExitCode(), 0xFFFF);
 }
 

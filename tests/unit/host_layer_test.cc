@@ -5,18 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/dos_errors.h"
+#include "platform/linux/errno_errors.h"
 #include "platform/linux/local_time.h"
 
 namespace hatchlet::lnx {
 namespace {
 
 TEST(HostErrnoTest, ErrnoBecomesTheClosestDosErrorNumber) {
-  namespace dos = dos_errors;
-  constexpr uint32_t kFallback = 999;
+  namespace dos = errors;
+  constexpr int32_t kFallback = 999;
   struct Row {
     int e;
-    uint32_t error;
+    int32_t error;
   } rows[] = {
       {ENOENT, dos::kFileNotFound},
       {ENOTDIR, dos::kPathNotFound},
@@ -39,7 +39,7 @@ TEST(HostErrnoTest, ErrnoBecomesTheClosestDosErrorNumber) {
       {0, kFallback},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(dos::ErrorFromErrno(row.e, kFallback), row.error) << "errno " << row.e;
+    EXPECT_EQ(DosErrorOfErrno(row.e, kFallback), row.error) << "errno " << row.e;
   }
 }
 

@@ -12,7 +12,6 @@ constexpr int kMaxProgramPath = 79;
 constexpr int kMaxTail = 126;
 constexpr uint8_t kCR = 13;
 constexpr uint16_t kPassEnvironment = 0;
-constexpr int32_t kInvalidData = 0x0D;
 // What a child that never started reports: every bit of the 16-bit code.
 constexpr int32_t kNotStarted = 0xFFFF;
 
@@ -29,7 +28,7 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   backend::CName path;
   backend::CName text;
   if (!backend::ToCName(program, path) || !backend::ToCName(tail, text)) {
-    PlatformStatus = kInvalidData;  // the interpreter would never see past a NUL
+    PlatformStatus = SystemError(errors::kInvalidData, errors::kInvalidData);  // never past a NUL
     return;
   }
   uint8_t tail_bytes[1 + kMaxTail + 1];
@@ -42,7 +41,7 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   r.edx = reinterpret_cast<uintptr_t>(path);
   r.ebx = reinterpret_cast<uintptr_t>(&block);
   bool started = dosx::Dos(r);
-  PlatformStatus = started ? 0 : static_cast<int32_t>(dosx::Word16(r.eax));
+  PlatformStatus = started ? SystemError() : dosx::ErrorOf(r.eax, errors::kAccessDenied);
   if (!started) return;
   r = DosRegisters();
   r.eax = dosx::Ax(0x4D, 0);

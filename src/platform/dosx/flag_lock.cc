@@ -10,12 +10,12 @@ backend::FlagLock backend::LockFlagFile(Handle, const ShortStr&) { return FlagLo
 void backend::UnlockFlagFile(Handle) {}
 
 // The same bit layout as a packed file time: date high (DX), time low (CX).
-bool backend::FileDateOf(Handle h, PackedFileTime& when, int32_t& error) {
+bool backend::FileDateOf(Handle h, PackedFileTime& when, SystemError& error) {
   DosRegisters r;
   r.eax = dosx::Ax(0x57, 0);
   r.ebx = static_cast<uintptr_t>(h);
   if (!dosx::Dos(r)) {
-    error = kErrInvalidHandle;
+    error = dosx::ErrorOf(r.eax, errors::kInvalidHandle);
     return false;
   }
   when = static_cast<PackedFileTime>(static_cast<uint32_t>(dosx::Word16(r.edx)) << 16 |

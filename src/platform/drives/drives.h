@@ -5,8 +5,9 @@
 // FailureAddressOf (the low 32 bits), QuotedVariable (none: no processor gets its job's values),
 // CommandSyntaxOk (nothing to ask), MaxCommandLength (from the backend's kLongestInterpreterTail)
 // and HowProcessorStarts (always through the interpreter); environment_block.cc and
-// program_search.cc serve all three as well. flag_file.cc, device_names.cc and path_identity.cc
-// serve OS2 and DPMI, whose systems tell no file's identity; W32 has its own.
+// program_search.cc serve all three as well. flag_file.cc, file_judgement.cc, device_names.cc,
+// path_identity.cc and system_reason.cc serve OS2 and DPMI, whose systems tell files by directory
+// searches, keep no second names and speak in DOS's error numbers; W32 has its own.
 #pragma once
 
 #include <cstdint>
@@ -45,12 +46,24 @@ ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
 
 // flag_file.cc: HoldFlagFile and its kin for OS2 and DPMI, over the raw file access and these
 // (backend). The date of an open file:
-bool FileDateOf(Handle h, PackedFileTime& when, int32_t& error);
+bool FileDateOf(Handle h, PackedFileTime& when, SystemError& error);
 // Takes the write lock of the whole open flag file without waiting; kNoLock where the system has
 // none to give.
 enum class FlagLock : uint8_t { kLocked, kByReader, kByRun, kNoLock };
 FlagLock LockFlagFile(Handle h, const ShortStr& name);
 void UnlockFlagFile(Handle h);
+
+// file_judgement.cc: LookAtFlagFile for OS2 and DPMI, whose systems tell a file by directory
+// searches alone; a name that `more_devices` or DOS's devices name is no file. Over this
+// (backend): the first entry of any kind that the name matches, false with the search's error
+// (its `system` the system's own number) when none does.
+FlagFacts JudgeFlagBySearch(const ShortStr& name, const char* const* more_devices);
+struct DirectoryEntry {
+  bool directory = false;
+  bool read_only = false;
+  uint32_t size = 0;
+};
+bool FindDirectoryEntry(const ShortStr& name, DirectoryEntry& entry, SystemError& error);
 
 // device_names.cc: true when the last part of the name, without its extension, is a device name
 // of DOS and OS/2 (CON, NUL, PRN, AUX, CLOCK$, COM1 to COM9, LPT1 to LPT9) or one of

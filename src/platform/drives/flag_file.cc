@@ -21,15 +21,15 @@ HeldFlag held;
 bool OpenOrMake(const ShortStr& name, backend::Handle& handle, bool& made) {
   // One made by another run between the two tries is opened on the next.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    int32_t error = 0;
+    SystemError error;
     handle = backend::OpenFile(name, backend::kOpenUpdate, error);
     made = false;
     if (handle != backend::kNoHandle) return true;
-    if (error != backend::kErrFileNotFound) return false;
+    if (error.dos != errors::kFileNotFound) return false;
     handle = backend::OpenFile(name, backend::kOpenCreateNew, error);
     made = true;
     if (handle == backend::kNoHandle) {
-      if (error == backend::kErrAccessDenied && FileDate(name) != kMissingFile) continue;
+      if (error.dos == errors::kAccessDenied && FileDate(name) != kMissingFile) continue;
       return false;
     }
     if (backend::SetFileDate(handle, backend::kNeverSentDate, error)) return true;
@@ -43,7 +43,7 @@ bool OpenOrMake(const ShortStr& name, backend::Handle& handle, bool& made) {
 void LetGo() {
   if (held.handle == backend::kNoHandle) return;
   if (held.locked) backend::UnlockFlagFile(held.handle);
-  int32_t ignored = 0;
+  SystemError ignored;
   backend::CloseFile(held.handle, ignored);
   held.handle = backend::kNoHandle;
 }
@@ -58,7 +58,7 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!OpenOrMake(flagname, next.handle, next.made)) return FlagHold::kCannotBeMade;
     backend::FlagLock lock = backend::LockFlagFile(next.handle, flagname);
-    int32_t ignored = 0;
+    SystemError ignored;
     if (lock == backend::FlagLock::kByRun) {
       backend::CloseFile(next.handle, ignored);  // a file just made is the other run's now
       return FlagHold::kHeldByRun;
@@ -76,7 +76,7 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
 
 PackedFileTime HeldFlagDate() {
   PackedFileTime when = kMissingFile;
-  int32_t ignored = 0;
+  SystemError ignored;
   if (held.handle == backend::kNoHandle || !backend::FileDateOf(held.handle, when, ignored)) {
     return kMissingFile;
   }
@@ -85,7 +85,7 @@ PackedFileTime HeldFlagDate() {
 
 bool DateHeldFlag(PackedFileTime when) {
   if (held.handle == backend::kNoHandle) return false;
-  int32_t error = 0;
+  SystemError error;
   bool dated = backend::SetFileDate(held.handle, when, error);
   held.made = false;
   LetGo();
@@ -96,7 +96,7 @@ void ReleaseHeldFlag() {
   if (held.handle == backend::kNoHandle) return;
   bool remove = held.made;
   LetGo();
-  int32_t ignored = 0;
+  SystemError ignored;
   if (remove) backend::DeleteFile(held.name, ignored);
   held = HeldFlag{};
 }

@@ -36,7 +36,7 @@ ShortStr FirstWord(const ShortStr& command, bool quotes) {
 bool HasExtension(const ShortStr& word) { return FindText(".", NamePart(word)) != 0; }
 
 bool IsProgramFile(const ShortStr& name) {
-  int32_t error = 0;
+  SystemError error;
   backend::Handle h = backend::OpenFile(name, backend::kOpenRead, error);
   if (h == backend::kNoHandle) return false;
   backend::CloseFile(h, error);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/linux/errno_errors.h"
 #include "platform/linux/linux_internal.h"
 #include "platform/linux/processor_launch.h"
 
@@ -163,18 +164,21 @@ void lnx::RunProcessor(const ShortStr& command, const ProcessorValues& job, Proc
   child_exit_code = kNotStarted;
   // The shell would never see what follows a NUL byte.
   if (std::memchr(command.Bytes(), 0, static_cast<size_t>(command.Length())) != nullptr) {
-    PlatformStatus = EINVAL;
+    PlatformStatus = SystemError(errors::kInvalidData, EINVAL);
     return;
   }
   ProcessorEnvironment environment(job);
   if (!environment.whole()) {
-    PlatformStatus = EINVAL;
+    PlatformStatus = SystemError(errors::kInvalidData, EINVAL);
     return;
   }
   lnx::ProcessorLaunch launch(command, environment.entries(), how);
   int status = 0;
-  PlatformStatus = SpawnAndWait(launch, status);
-  if (PlatformStatus != 0) return;
+  int error = SpawnAndWait(launch, status);
+  PlatformStatus = error == 0
+                       ? SystemError()
+                       : SystemError(lnx::DosErrorOfErrno(error, errors::kAccessDenied), error);
+  if (error != 0) return;
   if (WIFEXITED(status)) {
     child_exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

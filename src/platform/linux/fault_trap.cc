@@ -43,25 +43,25 @@ int32_t Classify(int signo, const siginfo_t* info, const void* context) {
     case SIGFPE:
       switch (info->si_code) {
         case FPE_INTOVF:
-          return backend::kArithmeticOverflow;
+          return errors::kArithmeticOverflow;
         case FPE_FLTOVF:
-          return backend::kFloatOverflow;
+          return errors::kFloatOverflow;
         case FPE_FLTUND:
-          return backend::kFloatUnderflow;
+          return errors::kFloatUnderflow;
         case FPE_FLTINV:
         case FPE_FLTRES:
         case FPE_FLTSUB:
-          return backend::kInvalidFloat;
+          return errors::kInvalidFloat;
         default:
-          return backend::kDivisionByZero;
+          return errors::kDivisionByZero;
       }
     case SIGABRT:
-      return backend::kInvalidPointer;  // the C library aborts on a corrupted heap
+      return errors::kInvalidPointer;  // the C library aborts on a corrupted heap
     case SIGSEGV:
     case SIGBUS:
-      return IsStackOverflow(info, context) ? backend::kStackOverflow : backend::kProtectionFault;
+      return IsStackOverflow(info, context) ? errors::kStackOverflow : errors::kProtectionFault;
     default:
-      return backend::kProtectionFault;
+      return errors::kProtectionFault;
   }
 }
 

@@ -8,27 +8,39 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/linux/errno_errors.h"
 #include "platform/linux/linux_internal.h"
 
 namespace hatchlet {
 namespace {
 
-// As the run's writer sees it: for this process's effective user.
-bool MayWrite(const char* path, int mode) {
-  return faccessat(AT_FDCWD, path, mode, AT_EACCESS) == 0;
+// The system's error of the call that failed, with its DOS number.
+SystemError Failure(int e) {
+  return SystemError(lnx::DosErrorOfErrno(e, errors::kAccessDenied), e);
 }
 
-EmptyFileVerdict JudgeDirectoryOf(const char* path) {
+// As the run's writer sees it: for this process's effective user.
+bool MayWrite(const char* path, int mode, SystemError& why) {
+  if (faccessat(AT_FDCWD, path, mode, AT_EACCESS) == 0) return true;
+  why = Failure(errno);
+  return false;
+}
+
+EmptyFileVerdict JudgeDirectoryOf(const char* path, SystemError& why) {
   char directory[ShortStr::kCapacity + 2];
   lnx::DirectoryOf(path, directory);
   struct stat st {};
   if (stat(directory, &st) != 0) {
+    why = Failure(errno);
     return errno == EACCES ? EmptyFileVerdict::kDirectoryNotWritable
                            : EmptyFileVerdict::kNoDirectory;
   }
-  if (!S_ISDIR(st.st_mode)) return EmptyFileVerdict::kNoDirectory;
-  return MayWrite(directory, W_OK | X_OK) ? EmptyFileVerdict::kCanBeMade
-                                          : EmptyFileVerdict::kDirectoryNotWritable;
+  if (!S_ISDIR(st.st_mode)) {
+    why = Failure(ENOTDIR);
+    return EmptyFileVerdict::kNoDirectory;
+  }
+  return MayWrite(directory, W_OK | X_OK, why) ? EmptyFileVerdict::kCanBeMade
+                                               : EmptyFileVerdict::kDirectoryNotWritable;
 }
 
 // Who holds a lock on the regular file, as far as a reader of it may ask.
@@ -75,15 +87,18 @@ FlagFacts LookAtFlagFile(const ShortStr& name) {
   if (lstat(path, &st) != 0) {
     facts.lock = FlagLockHolder::kNone;
     if (errno == ENOENT) {
-      facts.verdict = JudgeDirectoryOf(path);
+      facts.verdict = JudgeDirectoryOf(path, facts.why);
     } else {
+      facts.why = Failure(errno);
       facts.verdict = errno == EACCES ? EmptyFileVerdict::kDirectoryNotWritable
                                       : EmptyFileVerdict::kNoDirectory;
     }
     return facts;
   }
   facts.exists = true;
-  facts.directory_writable = JudgeDirectoryOf(path) == EmptyFileVerdict::kCanBeMade;
+  SystemError directory_refusal;
+  facts.directory_writable =
+      JudgeDirectoryOf(path, directory_refusal) == EmptyFileVerdict::kCanBeMade;
   if (!S_ISREG(st.st_mode)) {
     facts.verdict = EmptyFileVerdict::kNotAFile;
     return facts;
@@ -95,7 +110,7 @@ FlagFacts LookAtFlagFile(const ShortStr& name) {
   facts.lock = LockOn(path);
   if (st.st_nlink > 1) {
     facts.verdict = EmptyFileVerdict::kSecondLink;
-  } else if (!MayWrite(path, W_OK)) {
+  } else if (!MayWrite(path, W_OK, facts.why)) {
     facts.verdict = EmptyFileVerdict::kFileNotWritable;
   }
   return facts;

@@ -6,41 +6,28 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
-#include "platform/linux/dos_errors.h"
+#include "platform/linux/errno_errors.h"
 #include "platform/linux/linux_internal.h"
 #include "platform/linux/local_time.h"
 
 namespace hatchlet {
 namespace {
 
-// The pending error for an errno: the DOS number closest to it, as far as the program's messages
-// know such numbers (a name too long is a path not found); `fallback` for the others.
-int32_t ErrorFromErrno(int e, int32_t fallback) {
-  namespace dos = lnx::dos_errors;
-  uint32_t error = dos::ErrorFromErrno(e, dos::kNoError);
-  switch (error) {
-    case dos::kFileNotFound:
-    case dos::kPathNotFound:
-    case dos::kTooManyOpenFiles:
-    case dos::kAccessDenied:
-    case dos::kInvalidHandle:
-      return static_cast<int32_t>(error);
-    case dos::kNameTooLong:
-      return backend::kErrPathNotFound;
-    default:
-      return fallback;
-  }
+// An errno with the DOS number closest to it, as far as the program's messages know such
+// numbers; `fallback` for the others.
+SystemError ErrorFromErrno(int e, int32_t fallback) {
+  return SystemError(errors::KnownDosError(lnx::DosErrorOfErrno(e, errors::kNoError), fallback), e);
 }
 
 int Fd(backend::Handle h) { return static_cast<int>(h); }
 
 }  // namespace
 
-backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
+backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemError& error) {
   // A NUL byte would end the name early and so name another file; such names match nothing.
   CName path;
   if (!ToCName(name, path)) {
-    error = kErrFileNotFound;
+    error = errors::kFileNotFound;
     return kNoHandle;
   }
   // Looked at before it is opened, so that a FIFO or a device is never opened at all; a writer
@@ -49,11 +36,11 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
   struct stat named {};
   if ((writing ? lstat(path, &named) : stat(path, &named)) == 0) {
     if (!S_ISREG(named.st_mode) || mode == kOpenCreateNew) {
-      error = kErrAccessDenied;
+      error = errors::kAccessDenied;
       return kNoHandle;
     }
   } else if (errno != ENOENT || (mode != kOpenRewrite && mode != kOpenCreateNew)) {
-    error = ErrorFromErrno(errno, kErrFileNotFound);
+    error = ErrorFromErrno(errno, errors::kFileNotFound);
     return kNoHandle;
   }
   // Whatever takes the name's place meanwhile is caught by the test after the open: O_NOFOLLOW
@@ -70,25 +57,26 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
     fd = open(path, flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error = writing && errno == ELOOP ? kErrAccessDenied : ErrorFromErrno(errno, kErrFileNotFound);
+    error = writing && errno == ELOOP ? SystemError(errors::kAccessDenied, ELOOP)
+                                      : ErrorFromErrno(errno, errors::kFileNotFound);
     return kNoHandle;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return kNoHandle;
   }
   if (mode == kOpenRewrite) {
     // A flag file is empty as a rule: no cut, and one system call less per job.
     if (st.st_size != 0 && ftruncate(fd, 0) != 0) {
-      error = ErrorFromErrno(errno, kErrDiskWrite);
+      error = ErrorFromErrno(errno, errors::kDiskWrite);
       close(fd);
       return kNoHandle;
     }
     // Cutting an already empty file does not touch its date; a flag it cannot date is no flag.
     if (futimens(fd, nullptr) != 0) {
-      error = ErrorFromErrno(errno, kErrDiskWrite);
+      error = ErrorFromErrno(errno, errors::kDiskWrite);
       close(fd);
       return kNoHandle;
     }
@@ -96,24 +84,24 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
   return fd;
 }
 
-int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
+int backend::ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error) {
   ssize_t n;
   do {
     n = read(Fd(h), buffer, static_cast<size_t>(count));
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
-    error = ErrorFromErrno(errno, kErrDiskRead);
+    error = ErrorFromErrno(errno, errors::kDiskRead);
     return -1;
   }
   return static_cast<int>(n);
 }
 
-bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& error) {
+bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error) {
   while (count > 0) {
     ssize_t n = write(Fd(h), bytes, static_cast<size_t>(count));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = n < 0 ? ErrorFromErrno(errno, kErrDiskWrite) : kErrDiskWrite;
+      error = n < 0 ? ErrorFromErrno(errno, errors::kDiskWrite) : errors::kDiskWrite;
       return false;
     }
     bytes += n;
@@ -122,30 +110,30 @@ bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& erro
   return true;
 }
 
-bool backend::CloseFile(Handle h, int32_t& error) {
+bool backend::CloseFile(Handle h, SystemError& error) {
   if (close(Fd(h)) != 0 && errno != EINTR) {
-    error = ErrorFromErrno(errno, kErrDiskWrite);
+    error = ErrorFromErrno(errno, errors::kDiskWrite);
     return false;
   }
   return true;
 }
 
-bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
+bool backend::FileLength(Handle h, int64_t& length, SystemError& error) {
   struct stat st {};
   if (fstat(Fd(h), &st) != 0) {
-    error = ErrorFromErrno(errno, kErrDiskRead);
+    error = ErrorFromErrno(errno, errors::kDiskRead);
     return false;
   }
   length = st.st_size;
   return true;
 }
 
-bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error) {
+bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, SystemError& error) {
   while (count > 0) {
     ssize_t n = pread(Fd(h), buffer, static_cast<size_t>(count), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = n < 0 ? ErrorFromErrno(errno, kErrDiskRead) : kErrDiskRead;
+      error = n < 0 ? ErrorFromErrno(errno, errors::kDiskRead) : errors::kDiskRead;
       return false;
     }
     buffer += n;
@@ -155,46 +143,46 @@ bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32
   return true;
 }
 
-bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
+bool backend::TruncateAt(Handle h, int64_t length, SystemError& error) {
   if (ftruncate(Fd(h), length) != 0) {
-    error = ErrorFromErrno(errno, kErrDiskWrite);
+    error = ErrorFromErrno(errno, errors::kDiskWrite);
     return false;
   }
   return true;
 }
 
-bool backend::SeekToEnd(Handle h, int32_t& error) {
+bool backend::SeekToEnd(Handle h, SystemError& error) {
   if (lseek(Fd(h), 0, SEEK_END) < 0) {
-    error = ErrorFromErrno(errno, kErrDiskWrite);
+    error = ErrorFromErrno(errno, errors::kDiskWrite);
     return false;
   }
   return true;
 }
 
-bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
+bool backend::SetFileDate(Handle h, PackedFileTime when, SystemError& error) {
   DateParts d = UnpackFileTime(when);
   time_t t = 0;
   if (!lnx::TimeOfLocal({d.year, d.month, d.day, 0, d.hour, d.minute, d.second, 0}, t)) {
-    error = kErrDiskWrite;
+    error = errors::kDiskWrite;
     return false;
   }
   struct timespec times[2] = {{t, 0}, {t, 0}};
   if (futimens(Fd(h), times) != 0) {
-    error = ErrorFromErrno(errno, kErrDiskWrite);
+    error = ErrorFromErrno(errno, errors::kDiskWrite);
     return false;
   }
   return true;
 }
 
-bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
+bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
   CName path;
   struct stat st {};
   if (!ToCName(name, path) || lstat(path, &st) != 0) {
-    error = kErrFileNotFound;
+    error = errors::kFileNotFound;
     return false;
   }
   if (S_ISDIR(st.st_mode) || unlink(path) != 0) {
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return false;
   }
   return true;
@@ -204,14 +192,14 @@ PackedFileTime FileDate(const ShortStr& name) {
   backend::CName path;
   struct stat st {};
   if (!backend::ToCName(name, path)) {
-    PlatformStatus = ENOENT;
+    PlatformStatus = SystemError(errors::kFileNotFound, ENOENT);
     return kMissingFile;
   }
   if (stat(path, &st) != 0) {
-    PlatformStatus = errno;
+    PlatformStatus = ErrorFromErrno(errno, errors::kFileNotFound);
     return kMissingFile;
   }
-  PlatformStatus = 0;
+  PlatformStatus = SystemError();
   return lnx::PackedLocalTime(st.st_mtime);
 }
 

@@ -230,7 +230,7 @@ bool DateHeldFlag(PackedFileTime when) {
   if (fstat(held.fd, &st) == 0 && ReadersOnly(st.st_mode) != 0) {
     fchmod(held.fd, st.st_mode & 07777 & ~ReadersOnly(st.st_mode));
   }
-  int32_t error = 0;
+  SystemError error;
   // A date of one's choosing takes the file's owner; anyone who may write it may date it now.
   bool dated = backend::SetFileDate(held.fd, when, error) || futimens(held.fd, nullptr) == 0;
   held.made = false;

@@ -23,7 +23,7 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   backend::CName tail;
   if (!backend::ToCName(EnvValue("COMSPEC"), program) ||
       !backend::ToCName(backend::InterpreterTail(command), tail)) {
-    PlatformStatus = static_cast<int32_t>(ERROR_INVALID_PARAMETER);  // cut short at a NUL
+    PlatformStatus = os2::StatusOf(ERROR_INVALID_PARAMETER);  // cut short at a NUL
     return;
   }
   char arguments[sizeof program + sizeof tail + 1];
@@ -37,7 +37,7 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   RESULTCODES result{};
   APIRET rc =
       DosExecPgm(failed_name, sizeof failed_name, EXEC_SYNC, arguments, nullptr, &result, program);
-  PlatformStatus = static_cast<int32_t>(rc);
+  PlatformStatus = os2::StatusOf(rc);
   if (rc != NO_ERROR) return;
   child_exit_code =
       result.codeTerminate == TC_EXIT ? static_cast<int32_t>(result.codeResult) : kAbnormalEnd;

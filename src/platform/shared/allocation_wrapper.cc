@@ -18,7 +18,7 @@ int64_t CountedSize(size_t n) { return static_cast<int64_t>(((n + 4 + 7) & ~size
 
 void* Allocate(size_t n, const void* caller) {
   void* block = n <= SIZE_MAX - kHeader ? std::malloc(n + kHeader) : nullptr;
-  if (block == nullptr) RaiseRunFailure(backend::kHeapOverflow, caller);
+  if (block == nullptr) RaiseRunFailure(errors::kHeapOverflow, caller);
   *static_cast<size_t*>(block) = n;
   bytes_in_use += CountedSize(n);
   return static_cast<char*>(block) + kHeader;

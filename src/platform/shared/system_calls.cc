@@ -4,7 +4,7 @@
 
 namespace hatchlet {
 
-int32_t PlatformStatus = 0;
+SystemError PlatformStatus;
 
 bool backend::ToCName(const ShortStr& text, CName& out) {
   for (int i = 1; i <= text.Length(); ++i) {
@@ -15,11 +15,11 @@ bool backend::ToCName(const ShortStr& text, CName& out) {
   return true;
 }
 
-bool backend::ReadWhole(Handle h, uint8_t* buffer, int count, int32_t& error) {
+bool backend::ReadWhole(Handle h, uint8_t* buffer, int count, SystemError& error) {
   while (count > 0) {
     int n = ReadFile(h, buffer, count, error);
     if (n <= 0) {
-      if (n == 0) error = kErrDiskRead;
+      if (n == 0) error = errors::kDiskRead;
       return false;
     }
     buffer += n;

@@ -14,8 +14,9 @@ constexpr int kMarkerWindow = 128;  // how far back OpenForAppend looks for an e
 int32_t pending_error = 0;
 const bool kLineFeedEndsLine = LineFeedEndsLine();
 
-void SetPending(int32_t error) {
-  if (pending_error == 0) pending_error = error != 0 ? error : backend::kErrDiskRead;
+// The pending error is the DOS number of what failed.
+void SetPending(const SystemError& error) {
+  if (pending_error == 0) pending_error = error.dos != 0 ? error.dos : errors::kDiskRead;
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ int32_t IoError() { return pending_error; }
 
 TextFile::~TextFile() {
   if (mode_ != Mode::kClosed) {
-    int32_t ignored = 0;
+    SystemError ignored;
     backend::CloseFile(handle_, ignored);
   }
   Release();
@@ -45,7 +46,7 @@ void TextFile::Release() {
 bool TextFile::Fill() {
   if (pos_ < end_) return true;
   if (at_eof_) return false;
-  int32_t error = 0;
+  SystemError error;
   int n = backend::ReadFile(handle_, buffer_, capacity_, error);
   if (n < 0) {
     SetPending(error);
@@ -59,7 +60,7 @@ bool TextFile::Fill() {
 
 bool TextFile::WriteBuffer() {
   if (end_ == 0) return true;
-  int32_t error = 0;
+  SystemError error;
   bool ok = backend::WriteFile(handle_, buffer_, end_, error);
   end_ = 0;
   if (!ok) SetPending(error);
@@ -69,7 +70,7 @@ bool TextFile::WriteBuffer() {
 void TextFile::Write(const ShortStr& text) {
   if (!IoOk()) return;
   if (mode_ != Mode::kWriting) {
-    SetPending(backend::kErrFileNotOpen);
+    SetPending(errors::kFileNotOpen);
     return;
   }
   for (int i = 1; i <= text.Length(); ++i) {
@@ -101,7 +102,7 @@ ShortStr TextFile::ReadLinePart(bool& line_ended) {
   line_ended = true;
   if (!IoOk()) return part;
   if (mode_ != Mode::kReading) {
-    SetPending(backend::kErrFileNotOpen);
+    SetPending(errors::kFileNotOpen);
     return part;
   }
   // The line's own bytes, taken a buffered run at a time rather than byte by byte.
@@ -137,7 +138,7 @@ ShortStr TextFile::ReadLine() {
 bool TextFile::AtEnd() {
   if (!IoOk()) return true;
   if (mode_ != Mode::kReading) {
-    SetPending(backend::kErrFileNotOpen);
+    SetPending(errors::kFileNotOpen);
     return true;
   }
   return !Fill() || buffer_[pos_] == kEndOfFile;
@@ -169,7 +170,7 @@ void TextFile::SkipByteOrderMark() {
 void TextFile::Flush() {
   if (!IoOk()) return;
   if (mode_ != Mode::kWriting) {
-    SetPending(backend::kErrFileNotOpen);
+    SetPending(errors::kFileNotOpen);
     return;
   }
   WriteBuffer();
@@ -177,12 +178,12 @@ void TextFile::Flush() {
 
 void TextFile::Close() {
   if (mode_ == Mode::kClosed) {
-    SetPending(backend::kErrFileNotOpen);
+    SetPending(errors::kFileNotOpen);
     return;
   }
   // The handle is released whatever is pending; only the flush obeys the pending error.
   if (mode_ == Mode::kWriting && IoOk()) WriteBuffer();
-  int32_t error = 0;
+  SystemError error;
   if (!backend::CloseFile(handle_, error)) SetPending(error);
   Release();
 }
@@ -191,7 +192,7 @@ bool OpenTextFile(TextFile& file, const ShortStr& name, int mode) {
   ClearIoError();
   if (file.mode_ != TextFile::Mode::kClosed) file.Close();
   ClearIoError();
-  int32_t error = 0;
+  SystemError error;
   backend::Handle h = backend::OpenFile(name, static_cast<backend::OpenMode>(mode), error);
   bool ok = h != backend::kNoHandle;
   if (ok && mode == backend::kOpenAppend) {
@@ -209,7 +210,7 @@ bool OpenTextFile(TextFile& file, const ShortStr& name, int mode) {
     }
     if (ok) ok = backend::SeekToEnd(h, error);
     if (!ok) {
-      int32_t ignored = 0;
+      SystemError ignored;
       backend::CloseFile(h, ignored);
     }
   }
@@ -235,7 +236,7 @@ bool OpenForAppend(TextFile& file, const ShortStr& name) {
 
 bool CreateEmptyFile(const ShortStr& name, PackedFileTime when) {
   ClearIoError();
-  int32_t error = 0;
+  SystemError error;
   backend::Handle h = backend::OpenFile(name, backend::kOpenRewrite, error);
   if (h == backend::kNoHandle) return false;
   bool ok = backend::SetFileDate(h, when, error);

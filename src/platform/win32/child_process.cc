@@ -50,7 +50,7 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   backend::CName tail;
   if (!backend::ToCName(EnvValue("COMSPEC"), program) ||
       !backend::ToCName(backend::InterpreterTail(command), tail)) {
-    PlatformStatus = ERROR_INVALID_PARAMETER;  // the interpreter would never see past a NUL
+    PlatformStatus = win32::StatusOf(ERROR_INVALID_PARAMETER);  // never seen past a NUL
     return;
   }
   // A quote, the interpreter's path, a quote, one blank and the tail; the system may write
@@ -68,12 +68,13 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   wchar_t wide_line[sizeof line];
   if (!win32::OemToWide(program, wide_program, sizeof program) ||
       !win32::OemToWide(line, wide_line, sizeof line)) {
-    PlatformStatus = ERROR_NO_UNICODE_TRANSLATION;
+    PlatformStatus = win32::StatusOf(ERROR_NO_UNICODE_TRANSLATION);
     return;
   }
   DWORD exit_code = 0;
-  PlatformStatus = static_cast<int32_t>(StartAndWait(wide_program, wide_line, exit_code));
-  if (PlatformStatus == 0) child_exit_code = static_cast<int32_t>(exit_code);
+  DWORD error = StartAndWait(wide_program, wide_line, exit_code);
+  PlatformStatus = win32::StatusOf(error);
+  if (error == 0) child_exit_code = static_cast<int32_t>(exit_code);
 }
 
 int32_t ChildExitCode() { return child_exit_code; }

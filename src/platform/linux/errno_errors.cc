@@ -1,11 +1,12 @@
 // Host errno values as DOS and OS/2 error numbers.
-#include "platform/linux/dos_errors.h"
+#include "platform/linux/errno_errors.h"
 
 #include <errno.h>
 
-namespace hatchlet::lnx::dos_errors {
+namespace hatchlet::lnx {
 
-uint32_t ErrorFromErrno(int e, uint32_t fallback) {
+int32_t DosErrorOfErrno(int e, int32_t fallback) {
+  using namespace errors;  // NOLINT(build/namespaces): the table's names, case by case
   switch (e) {
     case ENOENT:
       return kFileNotFound;
@@ -39,4 +40,4 @@ uint32_t ErrorFromErrno(int e, uint32_t fallback) {
   }
 }
 
-}  // namespace hatchlet::lnx::dos_errors
+}  // namespace hatchlet::lnx
