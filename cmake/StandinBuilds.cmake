@@ -11,6 +11,8 @@ set(HATCHLET_DOS_FAMILY_SOURCES
   src/platform/drives/device_names.cc
   src/platform/drives/path_identity.cc
   src/platform/drives/system_reason.cc
+  src/platform/drives/search_path.cc
+  src/platform/drives/console.cc
 )
 
 set(HATCHLET_OS2_SOURCES
@@ -18,7 +20,6 @@ set(HATCHLET_OS2_SOURCES
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
   ${HATCHLET_DOS_FAMILY_SOURCES}
   src/platform/os2/run_time.cc
-  src/platform/os2/console.cc
   src/platform/os2/clock.cc
   src/platform/os2/files.cc
   src/platform/os2/paths_environment.cc
@@ -27,7 +28,6 @@ set(HATCHLET_OS2_SOURCES
   src/platform/os2/flag_lock.cc
   src/platform/os2/build_traits.cc
   src/platform/os2/file_judgement.cc
-  src/platform/os2/interpreter.cc
 )
 hatchlet_add_build(hatchlet-os2 ${HATCHLET_OS2_SOURCES})
 target_link_libraries(hatchlet-os2_core PUBLIC hatchlet_os2_standin)
@@ -38,7 +38,6 @@ set(HATCHLET_DPMI_SOURCES
   ${HATCHLET_DRIVE_SYSTEM_SOURCES}
   ${HATCHLET_DOS_FAMILY_SOURCES}
   src/platform/dosx/run_time.cc
-  src/platform/dosx/console.cc
   src/platform/dosx/clock.cc
   src/platform/dosx/files.cc
   src/platform/dosx/paths_environment.cc
@@ -47,7 +46,6 @@ set(HATCHLET_DPMI_SOURCES
   src/platform/dosx/flag_lock.cc
   src/platform/dosx/build_traits.cc
   src/platform/dosx/file_judgement.cc
-  src/platform/dosx/interpreter.cc
 )
 # DOS programs of the extender keep the 16-bit integers of their DOS forebears.
 hatchlet_add_build(hatchlet-dpmi INTEGER_BITS 16 ${HATCHLET_DPMI_SOURCES})

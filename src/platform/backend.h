@@ -43,6 +43,9 @@ struct BuildTraits {
   PathStyle paths = PathStyle::kDrive;
   CommandLineStyle command_line = CommandLineStyle::kQuotedArguments;
   QuotingStyle quoting = QuotingStyle::kWindowsCmd;
+  // The extensions of the programs that the interpreter starts, in the order it tries them, ended
+  // by a null (the drive systems').
+  const char* const* program_extensions = nullptr;
   // The free heap in bytes, for a build whose leak meter can only see that; null where the meter
   // counts the blocks in use.
   int32_t (*free_heap_bytes)() = nullptr;
@@ -83,6 +86,16 @@ using CName = char[ShortStr::kCapacity + 1];
 // Copies the text with a NUL after it. False when the text holds a NUL byte, which would end the
 // name early and so name something else.
 bool ToCName(const ShortStr& text, CName& out);
+// ToCName for the name of a file: one that holds a NUL byte names no file, and is
+// errors::kFileNotFound.
+bool ToFileName(const ShortStr& name, CName& path, SystemError& error);
+// Writes some of the `count` bytes and returns how many, or 0 when it wrote none, with `error` set
+// where the system refused.
+using PartialWrite = int (*)(Handle h, const uint8_t* bytes, int count, SystemError& error);
+// Writes all the bytes through `write_some`; false when it writes no more, with the system's
+// refusal, or errors::kDiskWrite where it wrote nothing without one (a full disk).
+bool WriteAll(Handle h, const uint8_t* bytes, int count, PartialWrite write_some,
+              SystemError& error);
 // `count` bytes through ReadFile, for a ReadAt that seeks and reads; a file that ends before them
 // is errors::kDiskRead.
 bool ReadWhole(Handle h, uint8_t* buffer, int count, SystemError& error);

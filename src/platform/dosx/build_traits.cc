@@ -8,6 +8,8 @@
 namespace hatchlet {
 namespace {
 
+const char* const kProgramExtensions[] = {".COM", ".EXE", ".BAT", nullptr};
+
 int32_t FreeHeapBytes() {
   DpmiFreeMemory info{};
   DosRegisters r;
@@ -23,6 +25,7 @@ constexpr backend::BuildTraits backend::kTraits = {
     .tag = "DPMI",
     .command_line = CommandLineStyle::kBlankWords,
     .quoting = QuotingStyle::kDosCommand,
+    .program_extensions = kProgramExtensions,
     .free_heap_bytes = FreeHeapBytes,
 };
 

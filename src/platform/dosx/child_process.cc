@@ -23,22 +23,20 @@ const int backend::kLongestInterpreterTail = kMaxTail;
 
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   child_exit_code = kNotStarted;
-  ShortStr program = SubText(EnvValue("COMSPEC"), 1, kMaxProgramPath);
-  ShortStr tail = backend::InterpreterTail(command);
-  backend::CName path;
-  backend::CName text;
-  if (!backend::ToCName(program, path) || !backend::ToCName(tail, text)) {
-    PlatformStatus = SystemError(errors::kInvalidData, errors::kInvalidData);  // never past a NUL
-    return;
-  }
+  backend::InterpreterCall call;
+  if (!backend::PrepareInterpreterCall(command, kMaxProgramPath, call)) return;
   uint8_t tail_bytes[1 + kMaxTail + 1];
-  tail_bytes[0] = static_cast<uint8_t>(tail.Length());
-  for (int i = 1; i <= tail.Length(); ++i) tail_bytes[i] = tail[i];
-  tail_bytes[tail.Length() + 1] = kCR;
+  int length = 0;
+  while (call.tail[length] != '\0') {
+    tail_bytes[length + 1] = static_cast<uint8_t>(call.tail[length]);
+    ++length;
+  }
+  tail_bytes[0] = static_cast<uint8_t>(length);
+  tail_bytes[length + 1] = kCR;
   DosExecBlock block = {kPassEnvironment, tail_bytes, nullptr, nullptr};
   DosRegisters r;
   r.eax = dosx::Ax(0x4B, 0);
-  r.edx = reinterpret_cast<uintptr_t>(path);
+  r.edx = reinterpret_cast<uintptr_t>(call.program);
   r.ebx = reinterpret_cast<uintptr_t>(&block);
   bool started = dosx::Dos(r);
   PlatformStatus = started ? SystemError() : dosx::ErrorOf(r.eax, errors::kAccessDenied);

@@ -51,10 +51,7 @@ bool SeekTo(backend::Handle h, uint8_t origin, int64_t offset, int64_t& position
 
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = errors::kFileNotFound;
-    return kNoHandle;
-  }
+  if (!backend::ToFileName(name, path, error)) return kNoHandle;
   if (backend::NamesDosDevice(name, nullptr)) {
     error = errors::kAccessDenied;
     return kNoHandle;
@@ -105,21 +102,7 @@ int backend::ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error) 
 }
 
 bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error) {
-  // A count of 0 would cut the file at the current position.
-  while (count > 0) {
-    DosRegisters r;
-    r.eax = dosx::Ax(0x40, 0);
-    r.ebx = File(h);
-    r.ecx = static_cast<uintptr_t>(count);
-    r.edx = reinterpret_cast<uintptr_t>(bytes);
-    if (!dosx::Dos(r) || r.eax == 0) {  // nothing written: the disk is full
-      error = r.carry ? ErrorOf(r.eax, errors::kDiskWrite) : errors::kDiskWrite;
-      return false;
-    }
-    bytes += r.eax;
-    count -= static_cast<int>(r.eax);
-  }
-  return true;
+  return WriteAll(h, bytes, count, WriteToHandle, error);
 }
 
 bool backend::CloseFile(Handle h, SystemError& error) {
@@ -173,16 +156,28 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, SystemError& error) {
 
 bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = errors::kFileNotFound;
-    return false;
-  }
+  if (!backend::ToFileName(name, path, error)) return false;
   DosRegisters r;
   r.eax = dosx::Ax(0x41, 0);
   r.edx = reinterpret_cast<uintptr_t>(path);
   if (dosx::Dos(r)) return true;
   error = ErrorOf(r.eax, errors::kAccessDenied);
   return false;
+}
+
+// A count of 0 would cut the file at the current position, so WriteAll never asks for one;
+// nothing written without a refusal: the disk is full.
+int backend::WriteToHandle(Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  DosRegisters r;
+  r.eax = dosx::Ax(0x40, 0);
+  r.ebx = static_cast<uintptr_t>(h);
+  r.ecx = static_cast<uintptr_t>(count);
+  r.edx = reinterpret_cast<uintptr_t>(bytes);
+  if (!dosx::Dos(r)) {
+    error = ErrorOf(r.eax, errors::kDiskWrite);
+    return 0;
+  }
+  return static_cast<int>(r.eax);
 }
 
 SystemError dosx::ErrorOf(uintptr_t ax, int32_t fallback) {

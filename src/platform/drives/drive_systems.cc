@@ -31,6 +31,16 @@ ShortStr backend::InterpreterTail(const ShortStr& command) {
   return SubText(ShortStr(kTailStart) + command + kTailEnd, 1, kLongestInterpreterTail);
 }
 
+bool backend::PrepareInterpreterCall(const ShortStr& command, int longest_path,
+                                     InterpreterCall& call) {
+  if (ToCName(SubText(EnvValue("COMSPEC"), 1, longest_path), call.program) &&
+      ToCName(InterpreterTail(command), call.tail)) {
+    return true;
+  }
+  PlatformStatus = SystemError(errors::kInvalidParameter, errors::kInvalidParameter);
+  return false;
+}
+
 int MaxCommandLength() {
   return backend::kLongestInterpreterTail - (sizeof kTailStart - 1) - (sizeof kTailEnd - 1);
 }

@@ -22,6 +22,18 @@ extern const int kLongestInterpreterTail;
 // command + " >NUL", cut to kLongestInterpreterTail.
 ShortStr InterpreterTail(const ShortStr& command);
 
+// The interpreter and its tail for a command, as the system takes them.
+struct InterpreterCall {
+  CName program;  // COMSPEC, cut to the longest path that the system takes
+  CName tail;     // InterpreterTail(command)
+};
+// False, with PlatformStatus set, when either holds a NUL byte, where the system would take it to
+// end.
+bool PrepareInterpreterCall(const ShortStr& command, int longest_path, InterpreterCall& call);
+
+// Backend: a PartialWrite on a handle of the system, for files and the console alike.
+int WriteToHandle(Handle h, const uint8_t* bytes, int count, SystemError& error);
+
 // The directory that a directory search is asked about for a new file of that name: the name's
 // directory part without its trailing separator. False for the current directory and a drive's
 // root ("\", "C:", "C:\"), which no search finds and which are always there.
@@ -33,16 +45,15 @@ bool DirectoryToSearch(const ShortStr& name, ShortStr& directory);
 ShortStr ValueInEnvironmentBlock(const char* block, const ShortStr& name, bool any_case);
 
 // program_search.cc: FindCommandProgram as the interpreters of DOS, OS/2 and Windows look: the
-// command's first word (in "..." where `quotes`), their own commands, then the word as given when
-// it has an extension and with each of `extensions` (a list ended by a null), in the current
-// directory and in each directory of `path_list` (PATH's value: entries separated by ";") unless
-// the word names a directory. A file counts when it can be opened for reading.
+// command's first word (in "..." unless the build's quoting is COMMAND.COM's), their own commands,
+// then the word as given when it has an extension and with each of kTraits.program_extensions,
+// in the current directory and in each directory of SearchPathList() unless the word names a
+// directory. A file counts when it can be opened for reading. Over this (backend; search_path.cc
+// for OS2 and DPMI): PATH's value, entries separated by ";".
+const char* SearchPathList();
 ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
                                   const char* const* extensions, const char* path_list,
                                   ShortStr& word, ShortStr& path);
-// The same along the PATH that EnvValue gives.
-ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
-                                  const char* const* extensions, ShortStr& word, ShortStr& path);
 
 // flag_file.cc: HoldFlagFile and its kin for OS2 and DPMI, over the raw file access and these
 // (backend). The date of an open file:

@@ -98,14 +98,10 @@ ProgramSearch backend::FindDosStyleProgram(const ShortStr& command, bool quotes,
   return ProgramSearch::kNotFound;
 }
 
-ProgramSearch backend::FindDosStyleProgram(const ShortStr& command, bool quotes,
-                                           const char* const* extensions, ShortStr& word,
-                                           ShortStr& path) {
-  CName path_list;
-  ShortStr value = EnvValue("PATH");
-  for (int i = 1; i <= value.Length(); ++i) path_list[i - 1] = static_cast<char>(value[i]);
-  path_list[value.Length()] = '\0';
-  return FindDosStyleProgram(command, quotes, extensions, path_list, word, path);
+ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path) {
+  bool quotes = backend::kTraits.quoting != QuotingStyle::kDosCommand;
+  return backend::FindDosStyleProgram(command, quotes, backend::kTraits.program_extensions,
+                                      backend::SearchPathList(), word, path);
 }
 
 }  // namespace hatchlet

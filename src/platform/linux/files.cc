@@ -21,15 +21,21 @@ SystemError ErrorFromErrno(int e, int32_t fallback) {
 
 int Fd(backend::Handle h) { return static_cast<int>(h); }
 
+int WriteSomeTo(backend::Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  for (;;) {
+    ssize_t n = write(Fd(h), bytes, static_cast<size_t>(count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = ErrorFromErrno(errno, errors::kDiskWrite);
+    return n > 0 ? static_cast<int>(n) : 0;
+  }
+}
+
 }  // namespace
 
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemError& error) {
   // A NUL byte would end the name early and so name another file; such names match nothing.
   CName path;
-  if (!ToCName(name, path)) {
-    error = errors::kFileNotFound;
-    return kNoHandle;
-  }
+  if (!backend::ToFileName(name, path, error)) return kNoHandle;
   // Looked at before it is opened, so that a FIFO or a device is never opened at all; a writer
   // looks at the name itself, a symlink included.
   bool writing = mode != kOpenRead;
@@ -97,17 +103,7 @@ int backend::ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error) 
 }
 
 bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error) {
-  while (count > 0) {
-    ssize_t n = write(Fd(h), bytes, static_cast<size_t>(count));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? ErrorFromErrno(errno, errors::kDiskWrite) : errors::kDiskWrite;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
-  return true;
+  return WriteAll(h, bytes, count, WriteSomeTo, error);
 }
 
 bool backend::CloseFile(Handle h, SystemError& error) {

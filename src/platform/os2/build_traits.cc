@@ -6,6 +6,13 @@
 
 namespace hatchlet {
 
-constexpr backend::BuildTraits backend::kTraits = {.tag = "OS2"};
+namespace {
+
+const char* const kProgramExtensions[] = {".COM", ".EXE", ".CMD", nullptr};
+
+}  // namespace
+
+constexpr backend::BuildTraits backend::kTraits = {.tag = "OS2",
+                                                   .program_extensions = kProgramExtensions};
 
 }  // namespace hatchlet

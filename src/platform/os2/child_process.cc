@@ -19,24 +19,19 @@ const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   child_exit_code = kNotStarted;
-  backend::CName program;
-  backend::CName tail;
-  if (!backend::ToCName(EnvValue("COMSPEC"), program) ||
-      !backend::ToCName(backend::InterpreterTail(command), tail)) {
-    PlatformStatus = os2::StatusOf(ERROR_INVALID_PARAMETER);  // cut short at a NUL
-    return;
-  }
-  char arguments[sizeof program + sizeof tail + 1];
+  backend::InterpreterCall call;
+  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return;
+  char arguments[sizeof call.program + sizeof call.tail + 1];
   int n = 0;
-  for (const char* p = program; *p != '\0'; ++p) arguments[n++] = *p;
+  for (const char* p = call.program; *p != '\0'; ++p) arguments[n++] = *p;
   arguments[n++] = '\0';
-  for (const char* p = tail; *p != '\0'; ++p) arguments[n++] = *p;
+  for (const char* p = call.tail; *p != '\0'; ++p) arguments[n++] = *p;
   arguments[n++] = '\0';
   arguments[n] = '\0';
   char failed_name[CCHMAXPATH];
   RESULTCODES result{};
-  APIRET rc =
-      DosExecPgm(failed_name, sizeof failed_name, EXEC_SYNC, arguments, nullptr, &result, program);
+  APIRET rc = DosExecPgm(failed_name, sizeof failed_name, EXEC_SYNC, arguments, nullptr, &result,
+                         call.program);
   PlatformStatus = os2::StatusOf(rc);
   if (rc != NO_ERROR) return;
   child_exit_code =

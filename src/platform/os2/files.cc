@@ -30,6 +30,14 @@ SystemError os2::ErrorOf(APIRET rc, int32_t fallback) {
   return SystemError(errors::KnownDosError(number, fallback), number);
 }
 
+// Nothing written without a refusal: the disk is full.
+int backend::WriteToHandle(Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  ULONG done = 0;
+  APIRET rc = DosWrite(File(h), const_cast<uint8_t*>(bytes), static_cast<ULONG>(count), &done);
+  if (rc != NO_ERROR) error = ErrorOf(rc, errors::kDiskWrite);
+  return rc == NO_ERROR ? static_cast<int>(done) : 0;
+}
+
 SystemError os2::StatusOf(APIRET rc) {
   return rc == NO_ERROR ? SystemError() : ErrorOf(rc, errors::kFileNotFound);
 }
@@ -38,10 +46,7 @@ const char* const os2::kMoreDevices[] = {"KBD$", "MOUSE$", "SCREEN$", "POINTER$"
 
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = errors::kFileNotFound;
-    return kNoHandle;
-  }
+  if (!backend::ToFileName(name, path, error)) return kNoHandle;
   if (backend::NamesDosDevice(name, os2::kMoreDevices)) {
     error = errors::kAccessDenied;
     return kNoHandle;
@@ -99,17 +104,7 @@ int backend::ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error) 
 }
 
 bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error) {
-  while (count > 0) {
-    ULONG done = 0;
-    APIRET rc = DosWrite(File(h), const_cast<uint8_t*>(bytes), static_cast<ULONG>(count), &done);
-    if (rc != NO_ERROR || done == 0) {  // nothing written: the disk is full
-      error = ErrorOf(rc, errors::kDiskWrite);
-      return false;
-    }
-    bytes += done;
-    count -= static_cast<int>(done);
-  }
-  return true;
+  return WriteAll(h, bytes, count, WriteToHandle, error);
 }
 
 bool backend::CloseFile(Handle h, SystemError& error) {
@@ -164,10 +159,7 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, SystemError& error) {
 
 bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = errors::kFileNotFound;
-    return false;
-  }
+  if (!backend::ToFileName(name, path, error)) return false;
   APIRET rc = DosDelete(path);
   if (rc != NO_ERROR) error = ErrorOf(rc, errors::kAccessDenied);
   return rc == NO_ERROR;

@@ -4,6 +4,13 @@
 
 namespace hatchlet {
 
-constexpr backend::BuildTraits backend::kTraits = {.tag = "W32"};
+namespace {
+
+const char* const kProgramExtensions[] = {".COM", ".EXE", ".BAT", ".CMD", nullptr};
+
+}  // namespace
+
+constexpr backend::BuildTraits backend::kTraits = {.tag = "W32",
+                                                   .program_extensions = kProgramExtensions};
 
 }  // namespace hatchlet

@@ -46,27 +46,22 @@ const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   backend::FlushStandardOutput();
   child_exit_code = kNotStarted;
-  backend::CName program;
-  backend::CName tail;
-  if (!backend::ToCName(EnvValue("COMSPEC"), program) ||
-      !backend::ToCName(backend::InterpreterTail(command), tail)) {
-    PlatformStatus = win32::StatusOf(ERROR_INVALID_PARAMETER);  // never seen past a NUL
-    return;
-  }
+  backend::InterpreterCall call;
+  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return;
   // A quote, the interpreter's path, a quote, one blank and the tail; the system may write
   // into this buffer.
-  char line[sizeof program + sizeof tail + 3];
+  char line[sizeof call.program + sizeof call.tail + 3];
   int n = 0;
   line[n++] = '"';
-  for (const char* p = program; *p != '\0'; ++p) line[n++] = *p;
+  for (const char* p = call.program; *p != '\0'; ++p) line[n++] = *p;
   line[n++] = '"';
   line[n++] = ' ';
-  for (const char* p = tail; *p != '\0'; ++p) line[n++] = *p;
+  for (const char* p = call.tail; *p != '\0'; ++p) line[n++] = *p;
   line[n] = '\0';
   // No more characters than bytes; a command that the code page cannot read never runs.
-  wchar_t wide_program[sizeof program];
+  wchar_t wide_program[sizeof call.program];
   wchar_t wide_line[sizeof line];
-  if (!win32::OemToWide(program, wide_program, sizeof program) ||
+  if (!win32::OemToWide(call.program, wide_program, sizeof call.program) ||
       !win32::OemToWide(line, wide_line, sizeof line)) {
     PlatformStatus = win32::StatusOf(ERROR_NO_UNICODE_TRANSLATION);
     return;

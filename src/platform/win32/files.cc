@@ -4,7 +4,7 @@
 // <windows.h> names its DeleteFileA so; the backend's own is meant here.
 #undef DeleteFile
 
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/win32/local_time.h"
 #include "platform/win32/win32_internal.h"
 
@@ -48,10 +48,7 @@ bool Seek(HANDLE h, int64_t offset, DWORD origin) {
 
 backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = errors::kFileNotFound;
-    return kNoHandle;
-  }
+  if (!backend::ToFileName(name, path, error)) return kNoHandle;
   if (win32::NamesDevice(path)) {
     error = errors::kAccessDenied;
     return kNoHandle;
@@ -111,20 +108,7 @@ int backend::ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error) 
 }
 
 bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error) {
-  while (count > 0) {
-    DWORD n = 0;
-    if (!::WriteFile(Win(h), bytes, static_cast<DWORD>(count), &n, nullptr)) {
-      error = ErrorOf(GetLastError(), errors::kDiskWrite);
-      return false;
-    }
-    if (n == 0) {  // a full disk may report success and write nothing
-      error = errors::kDiskWrite;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
-  return true;
+  return WriteAll(h, bytes, count, WriteToHandle, error);
 }
 
 bool backend::CloseFile(Handle h, SystemError& error) {
@@ -197,16 +181,23 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, SystemError& error) {
 
 bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = errors::kFileNotFound;
-    return false;
-  }
+  if (!backend::ToFileName(name, path, error)) return false;
   // The system's call removes no directory.
   if (!DeleteFileA(path)) {
     error = ErrorOf(GetLastError(), errors::kAccessDenied);
     return false;
   }
   return true;
+}
+
+// A full disk may report success and write nothing.
+int backend::WriteToHandle(Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  DWORD n = 0;
+  if (!::WriteFile(Win(h), bytes, static_cast<DWORD>(count), &n, nullptr)) {
+    error = ErrorOf(GetLastError(), errors::kDiskWrite);
+    return 0;
+  }
+  return static_cast<int>(n);
 }
 
 // The system's error numbers are DOS's, extended.

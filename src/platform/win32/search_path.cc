@@ -1,4 +1,5 @@
-// The program that cmd.exe would start for a runstring, for a check that runs nothing.
+// The directories that cmd.exe searches for the program of a runstring, for a check that runs
+// nothing.
 #include <windows.h>
 
 #include "platform/drives/drives.h"
@@ -7,7 +8,6 @@
 namespace hatchlet {
 namespace {
 
-const char* const kProgramExtensions[] = {".COM", ".EXE", ".BAT", ".CMD", nullptr};
 // The most that the environment holds for one variable.
 constexpr DWORD kLongestValue = 32767;
 
@@ -15,7 +15,7 @@ constexpr DWORD kLongestValue = 32767;
 
 // PATH is read whole, since it is often longer than a ShortStr, and in the OEM code page that
 // the file calls take.
-ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path) {
+const char* backend::SearchPathList() {
   static wchar_t wide[kLongestValue + 1];
   static char path_list[4 * kLongestValue + 1];
   DWORD n = GetEnvironmentVariableW(L"PATH", wide, kLongestValue + 1);
@@ -24,7 +24,7 @@ ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortS
                                                               4 * kLongestValue, whole)
                                            : 0;
   path_list[length > 0 ? length : 0] = '\0';
-  return backend::FindDosStyleProgram(command, true, kProgramExtensions, path_list, word, path);
+  return path_list;
 }
 
 }  // namespace hatchlet
