@@ -14,6 +14,25 @@ constexpr ULONG kEveryEntry =
 
 using os2::ErrorOf;
 
+// What DosOpen is asked for each mode, in the order of backend::OpenMode. A replaced file is a
+// new file, dated now even when it was empty before.
+struct OpenFlags {
+  ULONG action;
+  ULONG access;
+};
+constexpr ULONG kExisting = OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
+constexpr ULONG kCreateOrReplace = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
+constexpr ULONG kCreateOnly = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS;
+constexpr OpenFlags kOpenFlags[] = {
+    {kExisting, OPEN_ACCESS_READONLY},          // kOpenRead
+    {kCreateOrReplace, OPEN_ACCESS_WRITEONLY},  // kOpenRewrite
+    {kExisting, OPEN_ACCESS_READWRITE},         // kOpenAppend
+    {kExisting, OPEN_ACCESS_WRITEONLY},         // kOpenUpdate
+    {kCreateOnly, OPEN_ACCESS_WRITEONLY},       // kOpenCreateNew
+};
+static_assert(sizeof kOpenFlags / sizeof kOpenFlags[0] == backend::kOpenCreateNew + 1,
+              "a row for each mode");
+
 HFILE File(backend::Handle h) { return static_cast<HFILE>(h); }
 
 bool SeekTo(backend::Handle h, int64_t offset, ULONG method, ULONG& position, SystemError& error) {
@@ -51,31 +70,12 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemErr
     error = errors::kAccessDenied;
     return kNoHandle;
   }
-  ULONG action_flags = OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
-  ULONG mode_flags = OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT | OPEN_FLAGS_FAIL_ON_ERROR;
-  switch (mode) {
-    case kOpenRead:
-      mode_flags |= OPEN_ACCESS_READONLY;
-      break;
-    case kOpenRewrite:
-      // A replaced file is a new file, dated now even when it was empty before.
-      action_flags = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
-      mode_flags |= OPEN_ACCESS_WRITEONLY;
-      break;
-    case kOpenAppend:
-      mode_flags |= OPEN_ACCESS_READWRITE;
-      break;
-    case kOpenUpdate:
-      mode_flags |= OPEN_ACCESS_WRITEONLY;
-      break;
-    case kOpenCreateNew:
-      action_flags = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS;
-      mode_flags |= OPEN_ACCESS_WRITEONLY;
-      break;
-  }
+  const OpenFlags& flags = kOpenFlags[mode];
+  ULONG mode_flags =
+      flags.access | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT | OPEN_FLAGS_FAIL_ON_ERROR;
   HFILE file = 0;
   ULONG action = 0;
-  APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, action_flags, mode_flags, nullptr);
+  APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, flags.action, mode_flags, nullptr);
   if (rc != NO_ERROR) {
     // Creating a new file, the open fails only for a name that is there.
     bool exists = mode == kOpenCreateNew && rc == ERROR_OPEN_FAILED;
