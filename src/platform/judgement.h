@@ -2,10 +2,10 @@
 // file and of a command made by looking alone: nothing is run, created, opened for writing,
 // locked or changed.
 //
-// Backend: LookAtFlagFile, FindCommandProgram (drives/program_search.cc for W32, OS2 and DPMI to
-// build on); QuotedVariable and CommandSyntaxOk (drive_systems.cc for W32, OS2 and DPMI). How the
-// interpreter quotes is InterpreterQuoting (build.h) read by FirstUnsafeByte
-// (rules/interpreter_quoting.h).
+// Backend: LookAtFlagFile (drives/file_judgement.cc for OS2 and DPMI to build on);
+// FindCommandProgram (drives/program_search.cc for W32, OS2 and DPMI); QuotedVariable and
+// CommandSyntaxOk (drives/drive_systems.cc for W32, OS2 and DPMI). How the interpreter quotes is
+// InterpreterQuoting (build.h) read by FirstUnsafeByte (rules/interpreter_quoting.h).
 #pragma once
 
 #include <cstdint>

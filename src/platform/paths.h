@@ -1,8 +1,8 @@
 // Paths by the rules of the build's system, and the program's own directory.
 //
 // Shared: DirectoryPart, NamePart and FullPath (path_parts.cc, by the backend's path style), the
-// program's directory (path_parts.cc). Backend: FullPathFits; ErrorCopyPath (drive_systems.cc for
-// W32, OS2 and DPMI).
+// program's directory (path_parts.cc). Backend: FullPathFits; ErrorCopyPath
+// (drives/drive_systems.cc for W32, OS2 and DPMI).
 #pragma once
 
 #include "text/text.h"

@@ -1,8 +1,8 @@
 // Running the fileecho processor.
 //
 // Backend: RunCommandInterpreter, ChildExitCode; MaxCommandLength and HowProcessorStarts
-// (drive_systems.cc for W32, OS2 and DPMI). Shared: PlatformStatus (system_calls.cc), which the
-// backend sets, as FileDate (files.h) does.
+// (drives/drive_systems.cc for W32, OS2 and DPMI). Shared: PlatformStatus (system_calls.cc), which
+// the backend sets, as FileDate (files.h) does.
 #pragma once
 
 #include <cstdint>

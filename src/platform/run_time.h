@@ -2,8 +2,8 @@
 // console, its heap, run-time failures and requests to stop.
 //
 // Backend: StartRunTime, EndProcess, ArgumentCount, Argument, ArgumentFits, EnvValue, and
-// WriteStandardOutput unless it builds on console_buffer.cc (shared), which defines it over the
-// backend's WriteConsoleBytes. Shared: RaiseRunFailure (run_failure.cc), HeapInUse
+// WriteStandardOutput (shared/console_buffer.cc over the backend's WriteConsoleBytes for the
+// backends that hold output back, drives/console.cc for OS2 and DPMI). Shared: RaiseRunFailure (run_failure.cc), HeapInUse
 // (allocation_wrapper.cc), StopRequested, HeapMeterSample and FindSourcePosition (build_traits.cc,
 // from the backend's kTraits).
 #pragma once
