@@ -3,9 +3,9 @@
 //
 // Backend: StartRunTime, EndProcess, ArgumentCount, Argument, ArgumentFits, EnvValue, and
 // WriteStandardOutput (shared/console_buffer.cc over the backend's WriteConsoleBytes for the
-// backends that hold output back, drives/console.cc for OS2 and DPMI). Shared: RaiseRunFailure (run_failure.cc), HeapInUse
-// (allocation_wrapper.cc), StopRequested, HeapMeterSample and FindSourcePosition (build_traits.cc,
-// from the backend's kTraits).
+// backends that hold output back, drives/console.cc for OS2 and DPMI). Shared: RaiseRunFailure
+// (run_failure.cc), HeapInUse (allocation_wrapper.cc), StopRequested, HeapMeterSample and
+// FindSourcePosition (build_traits.cc, from the backend's kTraits).
 #pragma once
 
 #include <cstdint>
