@@ -6,8 +6,9 @@
 // CommandSyntaxOk (nothing to ask), MaxCommandLength (from the backend's kLongestInterpreterTail)
 // and HowProcessorStarts (always through the interpreter); environment_block.cc and
 // program_search.cc serve all three as well. flag_file.cc, file_judgement.cc, device_names.cc,
-// path_identity.cc and system_reason.cc serve OS2 and DPMI, whose systems tell files by directory
-// searches, keep no second names and speak in DOS's error numbers; W32 has its own.
+// path_identity.cc, system_reason.cc, search_path.cc and console.cc serve OS2 and DPMI, whose
+// systems tell files by directory searches, keep no second names, speak in DOS's error numbers
+// and write standard output unbuffered; W32 has its own.
 #pragma once
 
 #include <cstdint>
