@@ -28,7 +28,7 @@ int row_count = 0;
 Finding findings[kMaxShownFindings];
 int finding_count = 0;
 int unshown_findings = 0;
-int32_t errors = 0;
+int32_t error_count = 0;
 int32_t warnings = 0;
 
 void Spaces(int n) {
@@ -50,7 +50,7 @@ void WriteRow(const ShortStr& label, const ShortStr& value, const ShortStr& note
 
 void AddFinding(bool error, const ShortStr& text) {
   if (error) {
-    ++errors;
+    ++error_count;
   } else {
     ++warnings;
   }
@@ -107,7 +107,7 @@ void AddRow(const ShortStr& label, const ShortStr& value, const ShortStr& note) 
 void AddWarning(const ShortStr& text) { AddFinding(false, text); }
 void AddError(const ShortStr& text) { AddFinding(true, text); }
 
-int32_t ErrorCount() { return errors; }
+int32_t ErrorCount() { return error_count; }
 int32_t WarningCount() { return warnings; }
 
 void PrintBlock() {

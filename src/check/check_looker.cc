@@ -9,6 +9,7 @@ FlagLook CheckFlagLooker::Look(const ShortStr& name, const ShortStr&) {
   look.judged = true;
   last_facts_ = LookAtFlagFile(name);
   look.verdict = last_facts_.verdict;
+  look.why = last_facts_.why;
   PackedFileTime disk_date = FileDate(name);
   last_slot_ = -1;
   FileIdentity identity;
@@ -27,6 +28,7 @@ FlagLook CheckFlagLooker::Look(const ShortStr& name, const ShortStr&) {
     // Sent earlier in this run: dated now, and no longer held by anyone but this run.
     look.date = PackFileTime(moment_.local);
     look.verdict = EmptyFileVerdict::kCanBeMade;
+    look.why = SystemError();
     look.held_by_run = false;
   }
   return look;

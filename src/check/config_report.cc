@@ -71,7 +71,7 @@ ShortStr FlagNote(const JobPlan& plan, const CheckFlagLooker& looker, int slot,
   return note;
 }
 
-ShortStr FlagProblem(EmptyFileVerdict verdict) {
+ShortStr FlagVerdictText(EmptyFileVerdict verdict) {
   switch (verdict) {
     case EmptyFileVerdict::kCanBeMade:
       break;
@@ -87,6 +87,13 @@ ShortStr FlagProblem(EmptyFileVerdict verdict) {
       return "it has another name (a hard link), so it is never used as a flag file";
   }
   return ShortStr();
+}
+
+// The verdict, and the system's own reason where a call of it gave one.
+ShortStr FlagProblem(const FlagLook& flag) {
+  ShortStr problem = FlagVerdictText(flag.verdict);
+  ShortStr reason = SystemReason(flag.why);
+  return reason.Empty() ? problem : problem + " (" + reason + ")";
 }
 
 void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlagLooker& looker,
@@ -328,7 +335,7 @@ ShortStr StopReason(const JobReading& reading, const JobPlan& plan) {
     case JobStep::kFlagName:
       return "its full path is over 255 bytes";
     case JobStep::kFlagFile:
-      return FlagProblem(plan.flag.verdict);
+      return FlagProblem(plan.flag);
     case JobStep::kCommand:
       return ShortStr("the command is ") +
              (plan.command_length < 0 ? ShortStr("over 64 KiB")

@@ -142,6 +142,7 @@ struct FlagLook {
   // finds both out by holding the file.
   bool judged = false;
   EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
+  SystemError why;  // the system's error behind the verdict, where it gave one
   bool held_by_run = false;
   bool held_by_reader = false;  // the job goes on without the lock, with a warning
 };

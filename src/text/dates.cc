@@ -1,5 +1,5 @@
 // Today's date, the time of day, and the names of days and months.
-#include "platform/platform.h"
+#include "text/clock.h"
 #include "text/text.h"
 
 namespace hatchlet {
@@ -11,7 +11,7 @@ const char* const DayLongNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday
                                      "Thursday", "Friday", "Saturday"};
 
 void GetToday(int32_t& day, int32_t& month, int32_t& year) {
-  ClockDate d = ReadDate();
+  DateParts d = ReadDate().local;
   day = d.day;
   month = d.month;
   year = d.year;

@@ -1,9 +1,16 @@
 // Number texts: decimal, grouped, two-digit and hexadecimal, and the number parser.
-#include "platform/platform.h"
 #include "text/text.h"
 
 namespace hatchlet {
 namespace {
+
+// The width of the build's integers, which each build's CMake names: TextToInt yields the low
+// bits of the value it parses, read as signed, and WeekdayOf tests them read as unsigned.
+#ifndef HATCHLET_INTEGER_BITS
+#error "HATCHLET_INTEGER_BITS names the width of the build's integers, 16 or 32"
+#endif
+constexpr int kIntegerBits = HATCHLET_INTEGER_BITS;
+static_assert(kIntegerBits == 16 || kIntegerBits == 32, "integers are 16 or 32 bits wide");
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
@@ -45,11 +52,11 @@ bool ParseNumber(const ShortStr& s, int32_t& out) {
   return true;
 }
 
-// The low IntegerBits() bits of a value, read as unsigned.
+// The low kIntegerBits bits of a value, read as unsigned.
 uint32_t LowBits(int32_t value) {
-  int bits = IntegerBits();
   uint32_t u = static_cast<uint32_t>(value);
-  return bits >= 32 ? u : u & ((1u << bits) - 1);
+  if constexpr (kIntegerBits < 32) u &= (1u << kIntegerBits) - 1;
+  return u;
 }
 
 }  // namespace
@@ -94,10 +101,11 @@ ShortStr HexLong(uint32_t value) {
 int32_t TextToInt(const ShortStr& s) {
   int32_t value = 0;
   if (!ParseNumber(s, value)) return 0;
-  int bits = IntegerBits();
   uint32_t low = LowBits(value);
   // The sign bit of a narrower build's integer.
-  if (bits < 32 && (low >> (bits - 1)) != 0) return static_cast<int32_t>(low) - (1 << bits);
+  if constexpr (kIntegerBits < 32) {
+    if ((low >> (kIntegerBits - 1)) != 0) return static_cast<int32_t>(low) - (1 << kIntegerBits);
+  }
   return static_cast<int32_t>(low);
 }
 

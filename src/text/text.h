@@ -163,9 +163,11 @@ ShortStr IntToGroupedText(int32_t value);
 ShortStr TwoDigitText(int32_t value);
 ShortStr HexWord(uint16_t value);
 ShortStr HexLong(uint32_t value);
-// The number in s, decimal or "$" hexadecimal; 0 when s is not a number.
+// The number in s, decimal or "$" hexadecimal; 0 when s is not a number. In a build of 16-bit
+// integers (HATCHLET_INTEGER_BITS, set by the build: DPMI's) the low 16 bits, read as signed.
 int32_t TextToInt(const ShortStr& s);
-// Weekday 0 (Sunday)..6 of a number or an English day name; 255 when s names no weekday.
+// Weekday 0 (Sunday)..6 of a number or an English day name; 255 when s names no weekday. In a
+// build of 16-bit integers the low 16 bits of a number are tested, read as unsigned.
 int WeekdayOf(const ShortStr& s);
 
 void GetToday(int32_t& day, int32_t& month, int32_t& year);

@@ -329,7 +329,8 @@ std::vector<CheckCase> Cases() {
                .args = {due_monday, "a.cfg"},
                .exit_code = 2,
                .shows = {"a run would stop: Fatal: Unable to create file {D}nodir/a.flg\n",
-                         "error a run stops here: its directory is missing\n"}});
+                         "error a run stops here: its directory is missing (No such file or "
+                         "directory)\n"}});
   c.push_back(
       {.name = "flag_directory_missing_of_a_job_not_due_is_an_error_for_its_day",
        .files = {{"a.cfg", JobWith("a", "weekly Fri", "flagname", "flagname {D}nodir/a.flg")},
@@ -338,7 +339,7 @@ std::vector<CheckCase> Cases() {
        .exit_code = 2,
        .shows = {"a run would skip: not due",
                  "error a run that sends this job stops with \"Fatal: Unable to create file "
-                 "{D}nodir/a.flg\": its directory is missing\n",
+                 "{D}nodir/a.flg\": its directory is missing (No such file or directory)\n",
                  "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
   c.push_back(
       {.name = "directory_in_the_flags_place_stops",
@@ -371,16 +372,16 @@ std::vector<CheckCase> Cases() {
        .exit_code = 2,
        .shows = {
            "error a run stops here: something other than a regular file stands in its place\n"}});
-  c.push_back(
-      {.name = "flag_directory_not_writable_stops",
-       .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}ro/a.flg")}},
-       .dirs = {"ro"},
-       .setup = [](Sandbox& box) { chmod(box.HostPath("ro").c_str(), 0555); },
-       .args = {due_monday, "a.cfg"},
-       .exit_code = 2,
-       .shows = {"a run would stop: Fatal: Unable to create file {D}ro/a.flg\n",
-                 "error a run stops here: its directory takes no new file from this user\n"},
-       .unprivileged = true});
+  c.push_back({.name = "flag_directory_not_writable_stops",
+               .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}ro/a.flg")}},
+               .dirs = {"ro"},
+               .setup = [](Sandbox& box) { chmod(box.HostPath("ro").c_str(), 0555); },
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: Unable to create file {D}ro/a.flg\n",
+                         "error a run stops here: its directory takes no new file from this user "
+                         "(Permission denied)\n"},
+               .unprivileged = true});
   c.push_back({.name = "config_that_cannot_be_read_stops",
                .args = {due_monday, "missing.cfg"},
                .exit_code = 2,

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
-#include "platform/command_line.h"
-#include "platform/path_rules.h"
 #include "platform/platform.h"
+#include "platform/rules/command_line.h"
+#include "platform/rules/path_rules.h"
 #include "test_text.h"
 
 namespace hatchlet {

@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/plain_command.h"
+#include "platform/linux/linux_internal.h"
 #include "platform/platform.h"
-#include "platform/posix/posix_internal.h"
+#include "platform/rules/plain_command.h"
 #include "scratch_dir.h"
 #include "test_text.h"
 
@@ -89,12 +89,12 @@ class DirectStartTest : public ScratchDirTest {
     int saved = dup(STDERR_FILENO);
     dup2(errors, STDERR_FILENO);
     close(errors);
-    posix::RunProcessor(Short(command), job, how);
+    lnx::RunProcessor(Short(command), job, how);
     dup2(saved, STDERR_FILENO);
     close(saved);
     Outcome outcome;
     outcome.exit_code = ChildExitCode();
-    outcome.status = PlatformStatus;
+    outcome.status = PlatformStatus.system;
     outcome.record = Exists(Record()) ? "\n" + Get(Record()) : "<not started>";
     for (const char* line : {"group ", "pid ", "parent ", "death signal "}) {
       std::string value = TakeLine(outcome.record, line);

@@ -16,8 +16,8 @@
 
 #include "diag/diag.h"
 #include "platform/platform.h"
-#include "platform/standins/dpmi/dos_services.h"
 #include "standin_support.h"
+#include "standins/dosx/dos_services.h"
 #include "test_text.h"
 #include "text/text.h"
 
@@ -104,12 +104,12 @@ TEST_F(DpmiBuildTest, ChildExitCodeCarriesHowTheChildEndedInItsHighByte) {
   for (const Row& row : rows) {
     Start({}, {"COMSPEC=" + Script("cmd.sh", row.body)});
     RunCommandInterpreter("job");
-    EXPECT_EQ(PlatformStatus, 0) << row.body;
+    EXPECT_EQ(PlatformStatus.system, 0) << row.body;
     EXPECT_EQ(ChildExitCode(), row.code) << row.body;
   }
   Start({}, {"COMSPEC=" + Dos(dir_ + "/none.exe")});
   RunCommandInterpreter("job");
-  EXPECT_EQ(PlatformStatus, 2);
+  EXPECT_EQ(PlatformStatus.system, 2);
   EXPECT_EQ(ChildExitCode(), 0xFFFF);
 }
 

@@ -1,22 +1,22 @@
-// The host layer under the posix backend and the stand-ins: errno values as DOS error numbers,
+// What the Linux backend shares with the stand-ins: errno values as DOS error numbers,
 // and local time that a signal handler can read.
 #include <errno.h>
 #include <time.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/host/dos_errors.h"
-#include "platform/host/local_time.h"
+#include "platform/linux/errno_errors.h"
+#include "platform/linux/local_time.h"
 
-namespace hatchlet::host {
+namespace hatchlet::lnx {
 namespace {
 
 TEST(HostErrnoTest, ErrnoBecomesTheClosestDosErrorNumber) {
-  namespace dos = dos_errors;
-  constexpr uint32_t kFallback = 999;
+  namespace dos = errors;
+  constexpr int32_t kFallback = 999;
   struct Row {
     int e;
-    uint32_t error;
+    int32_t error;
   } rows[] = {
       {ENOENT, dos::kFileNotFound},
       {ENOTDIR, dos::kPathNotFound},
@@ -39,7 +39,7 @@ TEST(HostErrnoTest, ErrnoBecomesTheClosestDosErrorNumber) {
       {0, kFallback},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(dos::ErrorFromErrno(row.e, kFallback), row.error) << "errno " << row.e;
+    EXPECT_EQ(DosErrorOfErrno(row.e, kFallback), row.error) << "errno " << row.e;
   }
 }
 
@@ -93,4 +93,4 @@ TEST(HostLocalTimeTest, ALocalDateAndTimeNamesTheMomentThatShowsIt) {
 }
 
 }  // namespace
-}  // namespace hatchlet::host
+}  // namespace hatchlet::lnx

@@ -63,7 +63,7 @@ std::string Text(const ShortStr& s) {
 }
 
 // Counts the call; true when a plan makes it fail, with its error in `error`.
-bool Fails(memory_backend::Call call, int32_t& error) {
+bool Fails(memory_backend::Call call, SystemError& error) {
   State& s = S();
   int count = ++s.calls[static_cast<int>(call)];
   for (auto it = s.plans.begin(); it != s.plans.end(); ++it) {
@@ -77,14 +77,14 @@ bool Fails(memory_backend::Call call, int32_t& error) {
 }
 
 // The open file behind a handle with the access asked for; null with the error set otherwise.
-Opening* Opened(backend::Handle h, bool reading, bool writing, int32_t& error) {
+Opening* Opened(backend::Handle h, bool reading, bool writing, SystemError& error) {
   auto it = S().handles.find(h);
   if (it == S().handles.end()) {
-    error = backend::kErrInvalidHandle;
+    error = errors::kInvalidHandle;
     return nullptr;
   }
   if ((reading && !it->second.reads) || (writing && !it->second.writes)) {
-    error = backend::kErrAccessDenied;
+    error = errors::kAccessDenied;
     return nullptr;
   }
   return &it->second;
@@ -158,17 +158,17 @@ using memory_backend::Call;
 
 // --- The backend's file functions ------------------------------------------------------------
 
-backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
+backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemError& error) {
   if (Fails(Call::kOpen, error)) return kNoHandle;
   State& s = S();
   std::string full = memory_backend::FullName(Text(name));
   bool exists = s.files.count(full) != 0;
   if (mode == kOpenCreateNew && exists) {
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return kNoHandle;
   }
   if (!exists && mode != kOpenRewrite && mode != kOpenCreateNew) {
-    error = kErrFileNotFound;
+    error = errors::kFileNotFound;
     return kNoHandle;
   }
   if (mode == kOpenRewrite || mode == kOpenCreateNew) {
@@ -184,7 +184,7 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
   return s.next_handle++;
 }
 
-int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
+int backend::ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error) {
   if (Fails(Call::kRead, error)) return -1;
   Opening* open = Opened(h, true, false, error);
   if (open == nullptr) return -1;
@@ -192,7 +192,7 @@ int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
   int64_t end = static_cast<int64_t>(file.bytes.size());
   if (file.unreadable_from >= 0) {
     if (open->position >= file.unreadable_from) {
-      error = kErrDiskRead;
+      error = errors::kDiskRead;
       return -1;
     }
     end = std::min(end, file.unreadable_from);
@@ -203,7 +203,7 @@ int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
   return static_cast<int>(n);
 }
 
-bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& error) {
+bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error) {
   if (Fails(Call::kWrite, error)) return false;
   Opening* open = Opened(h, false, true, error);
   if (open == nullptr) return false;
@@ -216,16 +216,16 @@ bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& erro
   return true;
 }
 
-bool backend::CloseFile(Handle h, int32_t& error) {
+bool backend::CloseFile(Handle h, SystemError& error) {
   bool failed = Fails(Call::kClose, error);
   if (S().handles.erase(h) == 0) {
-    if (!failed) error = kErrInvalidHandle;
+    if (!failed) error = errors::kInvalidHandle;
     return false;
   }
   return !failed;
 }
 
-bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
+bool backend::FileLength(Handle h, int64_t& length, SystemError& error) {
   if (Fails(Call::kLength, error)) return false;
   Opening* open = Opened(h, false, false, error);
   if (open == nullptr) return false;
@@ -233,21 +233,21 @@ bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
   return true;
 }
 
-bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error) {
+bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, SystemError& error) {
   if (Fails(Call::kReadAt, error)) return false;
   Opening* open = Opened(h, true, false, error);
   if (open == nullptr) return false;
   const File& file = FileOf(*open);
   if (offset < 0 || offset + count > static_cast<int64_t>(file.bytes.size()) ||
       (file.unreadable_from >= 0 && offset + count > file.unreadable_from)) {
-    error = kErrDiskRead;
+    error = errors::kDiskRead;
     return false;
   }
   std::memcpy(buffer, file.bytes.data() + offset, static_cast<size_t>(count));
   return true;
 }
 
-bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
+bool backend::TruncateAt(Handle h, int64_t length, SystemError& error) {
   if (Fails(Call::kTruncate, error)) return false;
   Opening* open = Opened(h, false, true, error);
   if (open == nullptr) return false;
@@ -256,7 +256,7 @@ bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
   return true;
 }
 
-bool backend::SeekToEnd(Handle h, int32_t& error) {
+bool backend::SeekToEnd(Handle h, SystemError& error) {
   if (Fails(Call::kSeekToEnd, error)) return false;
   Opening* open = Opened(h, false, false, error);
   if (open == nullptr) return false;
@@ -264,7 +264,7 @@ bool backend::SeekToEnd(Handle h, int32_t& error) {
   return true;
 }
 
-bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
+bool backend::SetFileDate(Handle h, PackedFileTime when, SystemError& error) {
   if (Fails(Call::kSetDate, error)) return false;
   Opening* open = Opened(h, false, false, error);
   if (open == nullptr) return false;
@@ -272,10 +272,10 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
   return true;
 }
 
-bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
+bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
   if (Fails(Call::kDelete, error)) return false;
   if (S().files.erase(memory_backend::FullName(Text(name))) == 0) {
-    error = kErrFileNotFound;
+    error = errors::kFileNotFound;
     return false;
   }
   return true;
@@ -297,13 +297,13 @@ void WriteStandardOutput(const uint8_t* bytes, int count) {
   S().console.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
 }
 
-ClockDate ReadDate() {
+ClockMoment ReadDate() {
   const DateParts& d = S().clock;
   std::chrono::year_month_day ymd{std::chrono::year{d.year},
                                   std::chrono::month{static_cast<unsigned>(d.month)},
                                   std::chrono::day{static_cast<unsigned>(d.day)}};
   std::chrono::weekday weekday{std::chrono::sys_days{ymd}};
-  return ClockDate{d.year, d.month, d.day, static_cast<int32_t>(weekday.c_encoding())};
+  return ClockMoment{{d.year, d.month, d.day, 0, 0, 0}, static_cast<int32_t>(weekday.c_encoding())};
 }
 
 ClockTime ReadTime() {
@@ -319,8 +319,6 @@ bool FindSourcePosition(uint32_t, ShortStr& file, int32_t& line) {
   line = S().source_line;
   return true;
 }
-
-int IntegerBits() { return 32; }
 
 uint32_t backend::FailureAddressOf(const void*) { return 0x00010000; }
 

@@ -50,8 +50,8 @@ PackedFileTime DateOf(const std::string& name);  // kMissingFile for a missing f
 // The nth call of that kind from now on (1: the next one) fails with `error` and does nothing
 // else; a failing CloseFile still releases its handle, as the systems do. Each plan fails once.
 void FailCall(Call call, int nth, int32_t error);
-// Reads of the file deliver its bytes up to `offset`, then fail with kErrDiskRead: the read that
-// reaches the offset stops short at it, and the next one fails.
+// Reads of the file deliver its bytes up to `offset`, then fail with errors::kDiskRead: the read
+// that reaches the offset stops short at it, and the next one fails.
 void FailReadsFrom(const std::string& name, int64_t offset);
 
 // Calls made since Reset, failed ones included.

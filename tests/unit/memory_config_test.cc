@@ -106,7 +106,7 @@ TEST_F(MemoryConfigTest, FileThatExistsButCannotBeOpened) {
   mem::Put("main.cfg", Lines({"include sub.cfg", "include sub.cfg", "after 3"}));
   mem::Put("sub.cfg", Lines({"sub 1"}));
   {
-    mem::FailCall(Call::kOpen, 1, backend::kErrTooManyOpenFiles);
+    mem::FailCall(Call::kOpen, 1, errors::kTooManyOpenFiles);
     RecordingReader reader;
     EXPECT_EQ(reader.Parse("main.cfg"), ParseCannotOpen);
     EXPECT_EQ(reader.LineNo(), -1);
@@ -115,7 +115,7 @@ TEST_F(MemoryConfigTest, FileThatExistsButCannotBeOpened) {
     EXPECT_EQ(reader.IncludeNames(), std::vector<std::string>{Listed("main.cfg")});
   }
   // Nested, it is listed all the same, so that a second directive is refused unread.
-  mem::FailCall(Call::kOpen, 2, backend::kErrAccessDenied);
+  mem::FailCall(Call::kOpen, 2, errors::kAccessDenied);
   RecordingReader reader;
   EXPECT_EQ(reader.Parse("main.cfg"), ParseOk);
   EXPECT_EQ(reader.events, (std::vector<std::string>{

@@ -139,7 +139,7 @@ TEST_F(ErrorCopyTest, WriteThatFailsWarnsWithinItsGroup) {
     mem::SetSourcePosition(source, 7);
     // Writes in turn: the first 128 bytes of the first group, the rest of it at its flush, the
     // second group at its flush; a write that fails is counted too.
-    for (int nth : c.failing_writes) mem::FailCall(Call::kWrite, nth, backend::kErrDiskWrite);
+    for (int nth : c.failing_writes) mem::FailCall(Call::kWrite, nth, errors::kDiskWrite);
     ExitReport();
     EXPECT_EQ(mem::ConsoleText(), c.console);
     EXPECT_EQ(mem::Get(kCopy), c.copy);

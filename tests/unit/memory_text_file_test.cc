@@ -31,7 +31,7 @@ class MemoryTextFileTest : public testing::Test {
   static void MakeErrorPending() {
     TextFile never_opened;
     never_opened.Close();
-    ASSERT_EQ(IoError(), backend::kErrFileNotOpen);
+    ASSERT_EQ(IoError(), errors::kFileNotOpen);
   }
 };
 
@@ -42,13 +42,13 @@ TEST_F(MemoryTextFileTest, FailedReadLeavesItsErrorPendingAndTheFileAtItsEnd) {
     int32_t error;
   };
   const Case kCases[] = {
-      {"unreadable mid-line", [] { mem::FailReadsFrom("t.txt", 7); }, backend::kErrDiskRead},
+      {"unreadable mid-line", [] { mem::FailReadsFrom("t.txt", 7); }, errors::kDiskRead},
       // Reads of 4 bytes: the third one is the first within "two".
-      {"a read refused", [] { mem::FailCall(Call::kRead, 3, backend::kErrAccessDenied); },
-       backend::kErrAccessDenied},
+      {"a read refused", [] { mem::FailCall(Call::kRead, 3, errors::kAccessDenied); },
+       errors::kAccessDenied},
       // A failure that the system gives no number for still counts as one.
       {"a read failing without a number", [] { mem::FailCall(Call::kRead, 3, 0); },
-       backend::kErrDiskRead},
+       errors::kDiskRead},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -88,13 +88,13 @@ TEST_F(MemoryTextFileTest, CloseReleasesTheHandleWhileAnErrorIsPending) {
   writing.Close();
   EXPECT_EQ(mem::OpenHandles(), 0);
   EXPECT_EQ(mem::Calls(Call::kClose), 2);
-  EXPECT_EQ(IoError(), backend::kErrFileNotOpen);  // the first error stays
+  EXPECT_EQ(IoError(), errors::kFileNotOpen);  // the first error stays
   // The pending error kept the buffered line from being written.
   EXPECT_EQ(mem::Get("w.txt"), "flushed\r\n");
   ClearIoError();
   // Both are closed now, for good.
   reading.Close();
-  EXPECT_EQ(IoError(), backend::kErrFileNotOpen);
+  EXPECT_EQ(IoError(), errors::kFileNotOpen);
   ClearIoError();
   EXPECT_EQ(mem::Calls(Call::kClose), 2);
 }
@@ -103,13 +103,13 @@ TEST_F(MemoryTextFileTest, FailedCloseSetsItsErrorAndStillReleasesTheFile) {
   TextFile file;
   ASSERT_TRUE(OpenForRewrite(file, "t.txt"));
   file.WriteLine("text");
-  mem::FailCall(Call::kClose, 1, backend::kErrDiskWrite);
+  mem::FailCall(Call::kClose, 1, errors::kDiskWrite);
   file.Close();
-  EXPECT_EQ(IoError(), backend::kErrDiskWrite);
+  EXPECT_EQ(IoError(), errors::kDiskWrite);
   EXPECT_EQ(mem::Get("t.txt"), "text\r\n");  // written out before the close
   ClearIoError();
   file.Close();
-  EXPECT_EQ(IoError(), backend::kErrFileNotOpen);
+  EXPECT_EQ(IoError(), errors::kFileNotOpen);
 }
 
 TEST_F(MemoryTextFileTest, DestructorReleasesAnOpenFileWithoutReporting) {
@@ -117,7 +117,7 @@ TEST_F(MemoryTextFileTest, DestructorReleasesAnOpenFileWithoutReporting) {
   {
     TextFile file;
     ASSERT_TRUE(OpenForReading(file, "t.txt"));
-    mem::FailCall(Call::kClose, 1, backend::kErrInvalidHandle);
+    mem::FailCall(Call::kClose, 1, errors::kInvalidHandle);
   }
   EXPECT_EQ(mem::OpenHandles(), 0);
   EXPECT_TRUE(IoOk());
@@ -143,10 +143,10 @@ TEST_F(MemoryTextFileTest, FailedWriteDropsItsBytesAndTheRestUntilTheErrorIsClea
     ASSERT_TRUE(OpenForRewrite(file, "t.txt"));
     file.WriteLine("first");
     file.Flush();
-    mem::FailCall(Call::kWrite, c.failing_write - mem::Calls(Call::kWrite), backend::kErrDiskWrite);
+    mem::FailCall(Call::kWrite, c.failing_write - mem::Calls(Call::kWrite), errors::kDiskWrite);
     file.WriteLine(Short(long_text));
     file.Flush();
-    EXPECT_EQ(IoError(), backend::kErrDiskWrite);
+    EXPECT_EQ(IoError(), errors::kDiskWrite);
     file.WriteLine("dropped");
     file.Flush();
     EXPECT_EQ(mem::Get("t.txt"), c.written);
@@ -175,7 +175,7 @@ TEST_F(MemoryTextFileTest, FailedAppendSetUpClosesTheFileAndLeavesNoErrorPending
     SCOPED_TRACE(c.name);
     mem::Reset();
     mem::Put("t.txt", "text\r\n\x1A");
-    mem::FailCall(c.call, 1, backend::kErrAccessDenied);
+    mem::FailCall(c.call, 1, errors::kAccessDenied);
     MakeErrorPending();
     TextFile file;
     EXPECT_FALSE(OpenForAppend(file, "t.txt"));
@@ -184,7 +184,7 @@ TEST_F(MemoryTextFileTest, FailedAppendSetUpClosesTheFileAndLeavesNoErrorPending
     EXPECT_EQ(mem::Get("t.txt"), c.left);
     // It stayed closed.
     file.WriteLine("x");
-    EXPECT_EQ(IoError(), backend::kErrFileNotOpen);
+    EXPECT_EQ(IoError(), errors::kFileNotOpen);
     ClearIoError();
   }
 }
@@ -204,7 +204,7 @@ TEST_F(MemoryTextFileTest, FlagFileThatCannotBeDatedOrClosedIsNotMade) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     mem::Reset();
-    mem::FailCall(c.call, 1, backend::kErrAccessDenied);
+    mem::FailCall(c.call, 1, errors::kAccessDenied);
     MakeErrorPending();
     EXPECT_FALSE(CreateEmptyFile("job.flg", when));
     EXPECT_TRUE(IoOk());

@@ -226,22 +226,18 @@ TEST(DateTest, TwoDigitYearCountsFromTheCenturyStart) {
   }
 }
 
-bool SameDate(const ClockDate& a, const ClockDate& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day;
-}
-
 int SecondOfDay(const ClockTime& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
 
 TEST(DateTest, TodayAndNowComeFromTheClockInTheirArgumentOrder) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    ClockDate date_before = ReadDate();
+    DateParts date_before = ReadDate().local;
     ClockTime time_before = ReadTime();
     int32_t day = 0, month = 0, year = 0, hour = -1, minute = -1, second = -1;
     GetToday(day, month, year);
     GetNow(hour, minute, second);
     ClockTime time_after = ReadTime();
-    ClockDate date_after = ReadDate();
-    if (!SameDate(date_before, date_after)) continue;  // ran across midnight
+    DateParts date_after = ReadDate().local;
+    if (!SameDay(date_before, date_after)) continue;  // ran across midnight
 
     EXPECT_EQ(day, date_before.day);
     EXPECT_EQ(month, date_before.month);
@@ -275,7 +271,7 @@ struct TodayCase {
   bool expected;
 };
 
-std::vector<TodayCase> TodayCasesFor(const ClockDate& clock) {
+std::vector<TodayCase> TodayCasesFor(const DateParts& clock) {
   using std::chrono::days;
   using std::chrono::sys_days;
   using std::chrono::year_month_day;
@@ -306,11 +302,11 @@ std::vector<TodayCase> TodayCasesFor(const ClockDate& clock) {
 
 TEST(DateTest, IsTodayComparesYearMonthAndDayOnly) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    ClockDate before = ReadDate();
+    DateParts before = ReadDate().local;
     std::vector<TodayCase> cases = TodayCasesFor(before);
     std::vector<bool> results;
     for (const TodayCase& c : cases) results.push_back(IsToday(c.date));
-    if (!SameDate(before, ReadDate())) continue;  // ran across midnight
+    if (!SameDay(before, ReadDate().local)) continue;  // ran across midnight
 
     for (size_t i = 0; i < cases.size(); ++i) {
       EXPECT_EQ(results[i], cases[i].expected) << cases[i].name;
@@ -334,12 +330,12 @@ std::string ClockText(const ClockTime& t) {
 // two digits of every field at any moment are tested over a set clock in memory_report_test.cc.
 TEST(DateTimeTextTest, ReadsDayMonthYearThenTime) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    ClockDate date_before = ReadDate();
+    DateParts date_before = ReadDate().local;
     ClockTime time_before = ReadTime();
     std::string text = Str(DateTimeText());
     ClockTime time_after = ReadTime();
-    ClockDate date_after = ReadDate();
-    if (!SameDate(date_before, date_after)) continue;  // ran across midnight
+    DateParts date_after = ReadDate().local;
+    if (!SameDay(date_before, date_after)) continue;  // ran across midnight
 
     // In the two centuries from 1900 on the year shows its last two digits.
     ASSERT_GE(date_before.year, 1900);

@@ -15,8 +15,8 @@
 
 #include "diag/diag.h"
 #include "platform/platform.h"
-#include "platform/standins/os2/doscalls.h"
 #include "standin_support.h"
+#include "standins/os2/doscalls.h"
 #include "test_text.h"
 #include "text/text.h"
 
@@ -73,10 +73,10 @@ TEST_F(Os2BuildTest, FileDatesOfEntriesInAnyCase) {
   std::filesystem::create_directory(dir_ + "/Dir");
   Put("file.txt", "");
   EXPECT_NE(FileDate("FILE.TXT"), kMissingFile);
-  EXPECT_EQ(PlatformStatus, 0);
+  EXPECT_EQ(PlatformStatus.system, 0);
   EXPECT_TRUE(IsToday(UnpackFileTime(FileDate("dir"))));
   EXPECT_EQ(FileDate("none.txt"), kMissingFile);
-  EXPECT_NE(PlatformStatus, 0);
+  EXPECT_NE(PlatformStatus.system, 0);
 }
 
 TEST_F(Os2BuildTest, ChildExitCodeIsTheResultOrMinusOneForAnAbnormalEnd) {
@@ -90,12 +90,12 @@ TEST_F(Os2BuildTest, ChildExitCodeIsTheResultOrMinusOneForAnAbnormalEnd) {
   for (const Row& row : rows) {
     Start({}, {"COMSPEC=" + Script("cmd.sh", row.body)});
     RunCommandInterpreter("job");
-    EXPECT_EQ(PlatformStatus, 0) << row.body;
+    EXPECT_EQ(PlatformStatus.system, 0) << row.body;
     EXPECT_EQ(ChildExitCode(), row.code) << row.body;
   }
   Start({}, {"COMSPEC=" + Dos(dir_ + "/none.exe")});
   RunCommandInterpreter("job");
-  EXPECT_EQ(PlatformStatus, static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(PlatformStatus.system, static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(ChildExitCode(), -1);
 }
 

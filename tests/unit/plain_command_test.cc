@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/plain_command.h"
 #include "platform/platform.h"
+#include "platform/rules/plain_command.h"
 #include "test_text.h"
 
 namespace hatchlet {

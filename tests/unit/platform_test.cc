@@ -238,9 +238,9 @@ class FileDateTest : public TempDirTest {
 TEST_F(FileDateTest, MissingNamesGiveMinusOne) {
   for (const char* name : {"missing.flg", "", "no/such/dir/x.flg"}) {
     SCOPED_TRACE(name);
-    PlatformStatus = 0;
+    PlatformStatus = SystemError();
     EXPECT_EQ(FileDate(name), kMissingFile);
-    EXPECT_NE(PlatformStatus, 0);
+    EXPECT_NE(PlatformStatus.system, 0);
   }
 }
 
@@ -253,9 +253,9 @@ TEST_F(FileDateTest, PacksTheLocalModificationTime) {
   for (const DateParts& d : kDates) {
     SCOPED_TRACE(testing::Message() << d.year << "-" << d.month << "-" << d.day);
     SetLocalMtime("job.flg", d);
-    PlatformStatus = -1;
+    PlatformStatus = SystemError(-1, -1);
     EXPECT_EQ(FileDate("job.flg"), PackFileTime(d));
-    EXPECT_EQ(PlatformStatus, 0);
+    EXPECT_EQ(PlatformStatus.system, 0);
   }
 }
 

@@ -37,22 +37,26 @@ TEST_F(StandinCheckTest, FlagFilesAreJudgedFromSearchesWithoutBeingMade) {
   struct Case {
     std::string name;
     EmptyFileVerdict verdict;
+    std::string reason;  // what the system said of the search that decided, if anything
   };
   const std::vector<Case> cases = {
-      {"new.flg", EmptyFileVerdict::kCanBeMade},
-      {"flags\\new.flg", EmptyFileVerdict::kCanBeMade},
-      {Dos(dir_ + "/flags/new.flg"), EmptyFileVerdict::kCanBeMade},
-      {"OLD.FLG", EmptyFileVerdict::kCanBeMade},
-      {"ro.flg", EmptyFileVerdict::kFileNotWritable},
-      {"missing\\new.flg", EmptyFileVerdict::kNoDirectory},
-      {"old.flg\\new.flg", EmptyFileVerdict::kNoDirectory},
-      {"flags", EmptyFileVerdict::kNotAFile},
-      {"flags\\NUL.flg", EmptyFileVerdict::kNotAFile},
+      {"new.flg", EmptyFileVerdict::kCanBeMade, ""},
+      {"flags\\new.flg", EmptyFileVerdict::kCanBeMade, ""},
+      {Dos(dir_ + "/flags/new.flg"), EmptyFileVerdict::kCanBeMade, ""},
+      {"OLD.FLG", EmptyFileVerdict::kCanBeMade, ""},
+      {"ro.flg", EmptyFileVerdict::kFileNotWritable, ""},
+      {"missing\\new.flg", EmptyFileVerdict::kNoDirectory, "Path not found"},
+      {"old.flg\\new.flg", EmptyFileVerdict::kNoDirectory, "Path not found"},
+      {"Y:\\new.flg", EmptyFileVerdict::kNoDirectory, "Invalid drive"},
+      {"flags", EmptyFileVerdict::kNotAFile, ""},
+      {"flags\\NUL.flg", EmptyFileVerdict::kNotAFile, ""},
   };
   std::string before = Listing();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LookAtFlagFile(Short(c.name)).verdict, c.verdict);
+    FlagFacts facts = LookAtFlagFile(Short(c.name));
+    EXPECT_EQ(facts.verdict, c.verdict);
+    EXPECT_EQ(Str(SystemReason(facts.why)), c.reason);
   }
   EXPECT_EQ(Listing(), before);
 }

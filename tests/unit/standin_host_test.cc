@@ -1,4 +1,4 @@
-// The host layer under both stand-ins: DOS-style names on the host, directory searches, the
+// The host side of both stand-ins: DOS-style names on the host, directory searches, the
 // sharing rule and the locks of byte ranges between processes, what becomes of symlinks, FIFOs
 // and devices, and file dates in local time.
 #include <fcntl.h>
@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/standins/host/error_numbers.h"
-#include "platform/standins/host/host_clock.h"
-#include "platform/standins/host/host_files.h"
-#include "platform/standins/host/host_paths.h"
 #include "standin_support.h"
+#include "standins/host/error_numbers.h"
+#include "standins/host/host_clock.h"
+#include "standins/host/host_files.h"
+#include "standins/host/host_paths.h"
 
 namespace standin {
 namespace {

@@ -21,9 +21,9 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/standins/host/host_clock.h"
-#include "platform/standins/host/host_start.h"
 #include "scratch_dir.h"
+#include "standins/host/host_clock.h"
+#include "standins/host/host_start.h"
 
 namespace standin_test {
 
@@ -84,10 +84,10 @@ class StandinTest : public hatchlet::ScratchDirTest {
 
   // backend::OpenFile's error for the name, or 0 when it opened the file (closed again at once).
   static int32_t OpenError(const std::string& name, hatchlet::backend::OpenMode mode) {
-    int32_t error = 0;
+    hatchlet::SystemError error;
     hatchlet::backend::Handle h =
         hatchlet::backend::OpenFile(hatchlet::ShortStr(name.c_str()), mode, error);
-    if (h == hatchlet::backend::kNoHandle) return error;
+    if (h == hatchlet::backend::kNoHandle) return error.dos;
     hatchlet::backend::CloseFile(h, error);
     return 0;
   }
@@ -102,7 +102,7 @@ class StandinTest : public hatchlet::ScratchDirTest {
   // symlink, reading does. Run in the scratch directory.
   void ExpectOnlyRegularFilesOpen() {
     using namespace hatchlet::backend;  // NOLINT(build/namespaces): the modes of the table below
-    constexpr int32_t kDenied = kErrAccessDenied;
+    constexpr int32_t kDenied = hatchlet::errors::kAccessDenied;
     ASSERT_EQ(mkfifo("fifo", 0666), 0);
     ASSERT_EQ(mkdir("dir", 0777), 0);
     Put("target", "contents");
@@ -139,15 +139,15 @@ class StandinTest : public hatchlet::ScratchDirTest {
         {"link", kOpenCreateNew, kDenied},
         {"dangling", kOpenRewrite, kDenied},
         {"dangling", kOpenCreateNew, kDenied},
-        {"dangling", kOpenRead, kErrFileNotFound},
+        {"dangling", kOpenRead, hatchlet::errors::kFileNotFound},
         {"existing", kOpenCreateNew, kDenied},
         {"existing", kOpenUpdate, 0},
-        {"missing", kOpenRead, kErrFileNotFound},
-        {"missing", kOpenAppend, kErrFileNotFound},
-        {"missing", kOpenUpdate, kErrFileNotFound},
-        {"nodir\\x", kOpenRead, kErrPathNotFound},
-        {"nodir\\x", kOpenRewrite, kErrPathNotFound},
-        {"nodir\\x", kOpenCreateNew, kErrPathNotFound},
+        {"missing", kOpenRead, hatchlet::errors::kFileNotFound},
+        {"missing", kOpenAppend, hatchlet::errors::kFileNotFound},
+        {"missing", kOpenUpdate, hatchlet::errors::kFileNotFound},
+        {"nodir\\x", kOpenRead, hatchlet::errors::kPathNotFound},
+        {"nodir\\x", kOpenRewrite, hatchlet::errors::kPathNotFound},
+        {"nodir\\x", kOpenCreateNew, hatchlet::errors::kPathNotFound},
     };
     alarm(20);  // an open that waits on a FIFO ends the test run here
     for (const Row& row : rows) {

@@ -53,6 +53,10 @@ TEST_F(Win32JudgeTest, FlagFilesAreJudgedWithoutBeingMade) {
     EXPECT_EQ(facts.not_empty, c.not_empty);
     bool told = !c.exists && c.verdict != EmptyFileVerdict::kNotAFile;
     EXPECT_EQ(facts.lock, told ? FlagLockHolder::kNone : FlagLockHolder::kUnknown);
+    // Only the missing directory was a call that failed; its reason is the system's own text.
+    bool failed = c.verdict == EmptyFileVerdict::kNoDirectory;
+    EXPECT_EQ(facts.why.system, failed ? ERROR_FILE_NOT_FOUND : 0);
+    EXPECT_EQ(SystemReason(facts.why).Empty(), !failed);
   }
   EXPECT_EQ(Listing(), before);
   SetFileAttributesA("ro.flg", FILE_ATTRIBUTE_NORMAL);

@@ -162,7 +162,7 @@ TEST_F(Win32FileDateTest, FlagFileReadsBackTheLocalDateItWasGiven) {
 
 TEST_F(Win32FileDateTest, SetFileDateSetsTheModificationTimeOfAnOpenFile) {
   Put("a.flg", "x");
-  int32_t error = 0;
+  SystemError error;
   backend::Handle h = backend::OpenFile("a.flg", backend::kOpenUpdate, error);
   ASSERT_NE(h, backend::kNoHandle);
   PackedFileTime when = PackFileTime(DateParts{2021, 6, 30, 23, 58, 4});

@@ -107,9 +107,9 @@ class Win32OpenFileTest : public ScratchDirTest {
  protected:
   // Opens, and on success closes again; gives the error, 0 when it opened.
   static int32_t OpenError(const std::string& name, OpenMode mode) {
-    int32_t error = 0;
+    SystemError error;
     backend::Handle h = backend::OpenFile(Short(name), mode, error);
-    if (h == backend::kNoHandle) return error != 0 ? error : -1;
+    if (h == backend::kNoHandle) return error.dos != 0 ? error.dos : -1;
     EXPECT_TRUE(backend::CloseFile(h, error));
     return 0;
   }
@@ -123,7 +123,7 @@ TEST_F(Win32OpenFileTest, WhatIsNoRegularFileIsRefusedInEveryMode) {
   for (const NamedMode& m : kModes) {
     for (const std::string& name : kNames) {
       SCOPED_TRACE(std::string(m.name) + " " + name);
-      EXPECT_EQ(OpenError(name, m.mode), backend::kErrAccessDenied);
+      EXPECT_EQ(OpenError(name, m.mode), errors::kAccessDenied);
     }
   }
   EXPECT_EQ(Listing(), "sub;");
@@ -150,9 +150,9 @@ TEST_F(Win32OpenFileTest, MissingFileAndMissingDirectoryAreToldApart) {
     int32_t missing_file;  // 0: the file is made
   };
   const Case kCases[] = {
-      {backend::kOpenRead, backend::kErrFileNotFound},
-      {backend::kOpenAppend, backend::kErrFileNotFound},
-      {backend::kOpenUpdate, backend::kErrFileNotFound},
+      {backend::kOpenRead, errors::kFileNotFound},
+      {backend::kOpenAppend, errors::kFileNotFound},
+      {backend::kOpenUpdate, errors::kFileNotFound},
       {backend::kOpenRewrite, 0},
       {backend::kOpenCreateNew, 0},
   };
@@ -161,7 +161,7 @@ TEST_F(Win32OpenFileTest, MissingFileAndMissingDirectoryAreToldApart) {
     EXPECT_EQ(OpenError("none.flg", c.mode), c.missing_file);
     EXPECT_EQ(Get("none.flg"), c.missing_file == 0 ? "" : "<missing>");
     DeleteFileA("none.flg");
-    EXPECT_EQ(OpenError("nodir\\none.flg", c.mode), backend::kErrPathNotFound);
+    EXPECT_EQ(OpenError("nodir\\none.flg", c.mode), errors::kPathNotFound);
   }
   EXPECT_EQ(Listing(), "");
 }
@@ -177,7 +177,7 @@ TEST_F(Win32OpenFileTest, EachModeMeetsAnExistingFileAsItShould) {
       {backend::kOpenAppend, 0, "abc"},
       {backend::kOpenUpdate, 0, "abc"},
       {backend::kOpenRewrite, 0, ""},
-      {backend::kOpenCreateNew, backend::kErrAccessDenied, "abc"},
+      {backend::kOpenCreateNew, errors::kAccessDenied, "abc"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mode);
@@ -192,7 +192,7 @@ TEST_F(Win32OpenFileTest, EachModeMeetsAnExistingFileAsItShould) {
 
 TEST_F(Win32OpenFileTest, RewriteDatesTheFileNow) {
   Put("a.flg", "");
-  int32_t error = 0;
+  SystemError error;
   backend::Handle h = backend::OpenFile("a.flg", backend::kOpenUpdate, error);
   ASSERT_NE(h, backend::kNoHandle);
   ASSERT_TRUE(backend::SetFileDate(h, PackFileTime(DateParts{2001, 2, 3, 4, 5, 6}), error));
@@ -205,13 +205,14 @@ TEST_F(Win32OpenFileTest, RewriteDatesTheFileNow) {
 TEST_F(Win32OpenFileTest, DeleteFileRemovesFilesOnly) {
   Put("a.flg", "x");
   MakeDir("sub");
-  int32_t error = 0;
+  SystemError error;
   EXPECT_TRUE(backend::DeleteFile("a.flg", error));
   EXPECT_FALSE(backend::DeleteFile("sub", error));
-  EXPECT_EQ(error, backend::kErrAccessDenied);
-  error = 0;
+  EXPECT_EQ(error.dos, errors::kAccessDenied);
+  error = SystemError();
   EXPECT_FALSE(backend::DeleteFile("none.flg", error));
-  EXPECT_EQ(error, backend::kErrFileNotFound);
+  EXPECT_EQ(error.dos, errors::kFileNotFound);
+  EXPECT_EQ(error.system, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(Listing(), "sub;");
 }
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/command_line.h"
 #include "platform/platform.h"
+#include "platform/rules/command_line.h"
 #include "platform/win32/win32_internal.h"
 #include "scratch_dir.h"
 #include "test_text.h"
@@ -100,7 +100,7 @@ TEST(Win32OemTextTest, InterpreterGetsTheCommandInTheOemCodePage) {
   const std::wstring letter(1, OemLetter());
   ASSERT_TRUE(SetEnvironmentVariableW(L"HATCHLET_OEM_TEST", letter.c_str()));
   RunCommandInterpreter("if \"%HATCHLET_OEM_TEST%\"==\"\xE4\" exit 3");
-  EXPECT_EQ(PlatformStatus, 0);
+  EXPECT_EQ(PlatformStatus.system, 0);
   EXPECT_EQ(ChildExitCode(), 3);
   SetEnvironmentVariableW(L"HATCHLET_OEM_TEST", nullptr);
 }

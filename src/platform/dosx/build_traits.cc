@@ -1,12 +1,15 @@
-// What this build is: 16-bit integers, no options, text lines that end at CR alone, drive paths,
-// a DOS command tail, COMMAND.COM's want of quoting, a leak meter that can only see the free heap,
-// which the DPMI host reports (INT 31h function 0500h), and no stop requests: Ctrl-C and
-// Ctrl-Break end the program as DOS ends it.
+// What this build is (its 16-bit integers are its CMake's HATCHLET_INTEGER_BITS): no options, text
+// lines that end at CR alone, drive paths, a DOS command tail, COMMAND.COM's want of quoting and
+// the extensions it tries, a leak meter that can only see the free heap, which the DPMI host
+// reports (INT 31h function 0500h), and no stop requests: Ctrl-C and Ctrl-Break end the program as
+// DOS ends it.
 #include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
 
 namespace hatchlet {
 namespace {
+
+const char* const kProgramExtensions[] = {".COM", ".EXE", ".BAT", nullptr};
 
 int32_t FreeHeapBytes() {
   DpmiFreeMemory info{};
@@ -21,9 +24,9 @@ int32_t FreeHeapBytes() {
 
 constexpr backend::BuildTraits backend::kTraits = {
     .tag = "DPMI",
-    .integer_bits = 16,
     .command_line = CommandLineStyle::kBlankWords,
     .quoting = QuotingStyle::kDosCommand,
+    .program_extensions = kProgramExtensions,
     .free_heap_bytes = FreeHeapBytes,
 };
 

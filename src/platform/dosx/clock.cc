@@ -14,11 +14,12 @@ bool Earlier(const ClockTime& a, const ClockTime& b) {
 
 }  // namespace
 
-ClockDate ReadDate() {
+ClockMoment ReadDate() {
   DosRegisters r;
   r.eax = dosx::Ax(0x2A, 0);
   dosx::Dos(r);
-  return ClockDate{dosx::Word16(r.ecx), dosx::Ah(r.edx), dosx::Al(r.edx), dosx::Al(r.eax)};
+  return ClockMoment{{dosx::Word16(r.ecx), dosx::Ah(r.edx), dosx::Al(r.edx), 0, 0, 0},
+                     dosx::Al(r.eax)};
 }
 
 ClockTime ReadTime() {
@@ -33,11 +34,13 @@ ClockTime ReadTime() {
 // second's.
 ClockMoment ReadMoment() {
   ClockTime first = ReadTime();
-  ClockDate date = ReadDate();
+  ClockMoment moment = ReadDate();
   ClockTime time = ReadTime();
-  if (Earlier(time, first)) date = ReadDate();
-  return ClockMoment{{date.year, date.month, date.day, time.hour, time.minute, time.second},
-                     date.weekday};
+  if (Earlier(time, first)) moment = ReadDate();
+  moment.local.hour = time.hour;
+  moment.local.minute = time.minute;
+  moment.local.second = time.second;
+  return moment;
 }
 
 }  // namespace hatchlet

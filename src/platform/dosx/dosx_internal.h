@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/standins/dpmi/dos_services.h"
+#include "platform/errors.h"
+#include "standins/dosx/dos_services.h"
 #include "text/text.h"
 
 namespace hatchlet::dosx {
@@ -22,9 +23,13 @@ bool Dos(DosRegisters& r);
 // The environment block of the program, as the PSP names it; null before StartRunTime.
 const char* Environment();
 
+// DOS's error number in AX, with the number that the program reports for it, `fallback` where it
+// knows none.
+SystemError ErrorOf(uintptr_t ax, int32_t fallback);
+
 // The first directory entry of any kind that matches the name (INT 21h 4Eh into a transfer area
-// of the caller's); false with DOS's error number when there is none.
-bool FindFirstEntry(const ShortStr& name, DosFindData& found, uint16_t& error);
+// of the caller's); false with DOS's error when there is none.
+bool FindFirstEntry(const ShortStr& name, DosFindData& found, SystemError& error);
 
 void StartFaultTrap();
 

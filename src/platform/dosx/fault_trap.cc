@@ -19,15 +19,15 @@ volatile sig_atomic_t failing = 0;
 int32_t Classify(uint8_t exception) {
   switch (exception) {
     case kExceptionDivide:
-      return backend::kDivisionByZero;
+      return errors::kDivisionByZero;
     case kExceptionOverflow:
-      return backend::kArithmeticOverflow;
+      return errors::kArithmeticOverflow;
     case kExceptionStack:
-      return backend::kStackOverflow;
+      return errors::kStackOverflow;
     case kExceptionCoprocessor:
-      return backend::kInvalidFloat;
+      return errors::kInvalidFloat;
     default:
-      return backend::kProtectionFault;
+      return errors::kProtectionFault;
   }
 }
 
@@ -42,7 +42,7 @@ void OnException(uint8_t exception, DpmiExceptionFrame& frame) {
   Report(Classify(exception), reinterpret_cast<const void*>(frame.eip));
 }
 
-void OnAbort(int) { Report(backend::kInvalidPointer, __builtin_return_address(0)); }
+void OnAbort(int) { Report(errors::kInvalidPointer, __builtin_return_address(0)); }
 
 }  // namespace
 

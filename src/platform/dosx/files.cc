@@ -3,8 +3,8 @@
 // open, so there is nothing to close after one. Only files are opened: a device name is refused
 // before the open, and a handle that the device information (44h) calls a device is closed
 // again untouched.
-#include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {
@@ -13,30 +13,7 @@ namespace {
 constexpr uint16_t kEveryEntry = 63;
 constexpr uint8_t kSeekStart = 0;
 constexpr uint8_t kSeekEnd = 2;
-constexpr uint32_t kErrInvalidDrive = 0x0F;
-constexpr uint32_t kErrNoMoreFiles = 0x12;
-constexpr uint32_t kErrSharingViolation = 0x20;
-constexpr uint32_t kErrFileExists = 0x50;
-
-int32_t ErrorOf(uintptr_t dos_error, int32_t fallback) {
-  switch (dos_error) {
-    case kErrNoMoreFiles:
-      return backend::kErrFileNotFound;
-    case kErrInvalidDrive:
-      return backend::kErrPathNotFound;
-    case kErrSharingViolation:
-    case kErrFileExists:
-      return backend::kErrAccessDenied;
-    case backend::kErrFileNotFound:
-    case backend::kErrPathNotFound:
-    case backend::kErrTooManyOpenFiles:
-    case backend::kErrAccessDenied:
-    case backend::kErrInvalidHandle:
-      return static_cast<int32_t>(dos_error);
-    default:
-      return fallback;
-  }
-}
+using dosx::ErrorOf;
 
 uint16_t File(backend::Handle h) { return static_cast<uint16_t>(h); }
 
@@ -54,7 +31,8 @@ bool IsDevice(uintptr_t handle) {
   return !dosx::Dos(r) || (r.edx & kDeviceInfoIsDevice) != 0;
 }
 
-bool SeekTo(backend::Handle h, uint8_t origin, int64_t offset, int64_t& position, int32_t& error) {
+bool SeekTo(backend::Handle h, uint8_t origin, int64_t offset, int64_t& position,
+            SystemError& error) {
   auto o = static_cast<uint32_t>(offset);
   DosRegisters r;
   r.eax = dosx::Ax(0x42, origin);
@@ -62,7 +40,7 @@ bool SeekTo(backend::Handle h, uint8_t origin, int64_t offset, int64_t& position
   r.ecx = o >> 16;
   r.edx = o & 0xFFFF;
   if (!dosx::Dos(r)) {
-    error = ErrorOf(r.eax, backend::kErrDiskRead);
+    error = ErrorOf(r.eax, errors::kDiskRead);
     return false;
   }
   position = static_cast<int64_t>(dosx::Word16(r.edx)) << 16 | dosx::Word16(r.eax);
@@ -71,14 +49,11 @@ bool SeekTo(backend::Handle h, uint8_t origin, int64_t offset, int64_t& position
 
 }  // namespace
 
-backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
+backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = kErrFileNotFound;
-    return kNoHandle;
-  }
+  if (!backend::ToFileName(name, path, error)) return kNoHandle;
   if (backend::NamesDosDevice(name, nullptr)) {
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return kNoHandle;
   }
   DosRegisters r;
@@ -101,69 +76,55 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
       break;
   }
   if (!dosx::Dos(r)) {
-    error = ErrorOf(r.eax, kErrFileNotFound);
+    error = ErrorOf(r.eax, errors::kFileNotFound);
     return kNoHandle;
   }
   uintptr_t handle = dosx::Word16(r.eax);
   if (IsDevice(handle)) {
     CloseQuietly(handle);
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return kNoHandle;
   }
   return static_cast<Handle>(handle);
 }
 
-int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
+int backend::ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error) {
   DosRegisters r;
   r.eax = dosx::Ax(0x3F, 0);
   r.ebx = File(h);
   r.ecx = static_cast<uintptr_t>(count);
   r.edx = reinterpret_cast<uintptr_t>(buffer);
   if (!dosx::Dos(r)) {
-    error = ErrorOf(r.eax, kErrDiskRead);
+    error = ErrorOf(r.eax, errors::kDiskRead);
     return -1;
   }
   return static_cast<int>(r.eax);
 }
 
-bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& error) {
-  // A count of 0 would cut the file at the current position.
-  while (count > 0) {
-    DosRegisters r;
-    r.eax = dosx::Ax(0x40, 0);
-    r.ebx = File(h);
-    r.ecx = static_cast<uintptr_t>(count);
-    r.edx = reinterpret_cast<uintptr_t>(bytes);
-    if (!dosx::Dos(r) || r.eax == 0) {  // nothing written: the disk is full
-      error = r.carry ? ErrorOf(r.eax, kErrDiskWrite) : kErrDiskWrite;
-      return false;
-    }
-    bytes += r.eax;
-    count -= static_cast<int>(r.eax);
-  }
-  return true;
+bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  return WriteAll(h, bytes, count, WriteToHandle, error);
 }
 
-bool backend::CloseFile(Handle h, int32_t& error) {
+bool backend::CloseFile(Handle h, SystemError& error) {
   DosRegisters r;
   r.eax = dosx::Ax(0x3E, 0);
   r.ebx = File(h);
   if (dosx::Dos(r)) return true;
-  error = ErrorOf(r.eax, kErrDiskWrite);
+  error = ErrorOf(r.eax, errors::kDiskWrite);
   return false;
 }
 
-bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
+bool backend::FileLength(Handle h, int64_t& length, SystemError& error) {
   return SeekTo(h, kSeekEnd, 0, length, error);
 }
 
-bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error) {
+bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, SystemError& error) {
   int64_t position = 0;
   return SeekTo(h, kSeekStart, offset, position, error) && ReadWhole(h, buffer, count, error);
 }
 
 // DOS cuts a file by writing nothing at the place of the cut.
-bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
+bool backend::TruncateAt(Handle h, int64_t length, SystemError& error) {
   int64_t position = 0;
   if (!SeekTo(h, kSeekStart, length, position, error)) return false;
   DosRegisters r;
@@ -171,17 +132,17 @@ bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
   r.ebx = File(h);
   r.ecx = 0;
   if (dosx::Dos(r)) return true;
-  error = ErrorOf(r.eax, kErrDiskWrite);
+  error = ErrorOf(r.eax, errors::kDiskWrite);
   return false;
 }
 
-bool backend::SeekToEnd(Handle h, int32_t& error) {
+bool backend::SeekToEnd(Handle h, SystemError& error) {
   int64_t position = 0;
   return SeekTo(h, kSeekEnd, 0, position, error);
 }
 
 // The same bit layout as a packed file time: date high (DX), time low (CX).
-bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
+bool backend::SetFileDate(Handle h, PackedFileTime when, SystemError& error) {
   auto packed = static_cast<uint32_t>(when);
   DosRegisters r;
   r.eax = dosx::Ax(0x57, 1);
@@ -189,28 +150,45 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
   r.ecx = packed & 0xFFFF;
   r.edx = packed >> 16;
   if (dosx::Dos(r)) return true;
-  error = ErrorOf(r.eax, kErrDiskWrite);
+  error = ErrorOf(r.eax, errors::kDiskWrite);
   return false;
 }
 
-bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
+bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = kErrFileNotFound;
-    return false;
-  }
+  if (!backend::ToFileName(name, path, error)) return false;
   DosRegisters r;
   r.eax = dosx::Ax(0x41, 0);
   r.edx = reinterpret_cast<uintptr_t>(path);
   if (dosx::Dos(r)) return true;
-  error = ErrorOf(r.eax, kErrAccessDenied);
+  error = ErrorOf(r.eax, errors::kAccessDenied);
   return false;
 }
 
-bool dosx::FindFirstEntry(const ShortStr& name, DosFindData& found, uint16_t& error) {
+// A count of 0 would cut the file at the current position, so WriteAll never asks for one;
+// nothing written without a refusal: the disk is full.
+int backend::WriteToHandle(Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  DosRegisters r;
+  r.eax = dosx::Ax(0x40, 0);
+  r.ebx = static_cast<uintptr_t>(h);
+  r.ecx = static_cast<uintptr_t>(count);
+  r.edx = reinterpret_cast<uintptr_t>(bytes);
+  if (!dosx::Dos(r)) {
+    error = ErrorOf(r.eax, errors::kDiskWrite);
+    return 0;
+  }
+  return static_cast<int>(r.eax);
+}
+
+SystemError dosx::ErrorOf(uintptr_t ax, int32_t fallback) {
+  int32_t number = Word16(ax);
+  return SystemError(errors::KnownDosError(number, fallback), number);
+}
+
+bool dosx::FindFirstEntry(const ShortStr& name, DosFindData& found, SystemError& error) {
   backend::CName path;
   if (!backend::ToCName(name, path)) {
-    error = backend::kErrFileNotFound;
+    error = SystemError(errors::kFileNotFound, errors::kFileNotFound);  // as DOS finds no such name
     return false;
   }
   DosRegisters r;
@@ -222,15 +200,15 @@ bool dosx::FindFirstEntry(const ShortStr& name, DosFindData& found, uint16_t& er
   r.ecx = kEveryEntry;
   r.edx = reinterpret_cast<uintptr_t>(path);
   if (dosx::Dos(r)) return true;
-  error = dosx::Word16(r.eax);
+  error = ErrorOf(r.eax, errors::kFileNotFound);
   return false;
 }
 
 PackedFileTime FileDate(const ShortStr& name) {
   DosFindData found{};
-  uint16_t error = 0;
+  SystemError error;
   bool ok = dosx::FindFirstEntry(name, found, error);
-  PlatformStatus = ok ? 0 : static_cast<int32_t>(error);
+  PlatformStatus = ok ? SystemError() : error;
   if (!ok) return kMissingFile;
   // The same bit layout as a packed file time: date high, time low.
   return static_cast<PackedFileTime>(static_cast<uint32_t>(found.date) << 16 | found.time);

@@ -1,7 +1,7 @@
 // The job's lock on its flag file: none. DOS runs one program at a time, so no other run can
 // overlap this one. The date of an open file comes from INT 21h function 5700h.
-#include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 
@@ -10,12 +10,12 @@ backend::FlagLock backend::LockFlagFile(Handle, const ShortStr&) { return FlagLo
 void backend::UnlockFlagFile(Handle) {}
 
 // The same bit layout as a packed file time: date high (DX), time low (CX).
-bool backend::FileDateOf(Handle h, PackedFileTime& when, int32_t& error) {
+bool backend::FileDateOf(Handle h, PackedFileTime& when, SystemError& error) {
   DosRegisters r;
   r.eax = dosx::Ax(0x57, 0);
   r.ebx = static_cast<uintptr_t>(h);
   if (!dosx::Dos(r)) {
-    error = kErrInvalidHandle;
+    error = dosx::ErrorOf(r.eax, errors::kInvalidHandle);
     return false;
   }
   when = static_cast<PackedFileTime>(static_cast<uint32_t>(dosx::Word16(r.edx)) << 16 |

@@ -1,8 +1,8 @@
 // Environment variables and full paths.
 #include <cstring>
 
-#include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
+#include "platform/drives/drives.h"
 
 namespace hatchlet {
 namespace {

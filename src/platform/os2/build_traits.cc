@@ -1,11 +1,18 @@
-// What this build is: 32-bit integers, no options, text lines that end at CR alone, drive paths,
-// a command tail split as Windows splits its line, CMD.EXE's quoting, which is cmd.exe's, a leak
-// meter that counts the blocks in use, and no stop requests: Ctrl-C, Ctrl-Break and
+// What this build is: no options, text lines that end at CR alone, drive paths, a command tail
+// split as Windows splits its line, CMD.EXE's quoting, which is cmd.exe's, and the extensions it
+// tries, a leak meter that counts the blocks in use, and no stop requests: Ctrl-C, Ctrl-Break and
 // DosKillProcess end the process as the system ends it.
 #include "platform/backend.h"
 
 namespace hatchlet {
 
-constexpr backend::BuildTraits backend::kTraits = {.tag = "OS2"};
+namespace {
+
+const char* const kProgramExtensions[] = {".COM", ".EXE", ".CMD", nullptr};
+
+}  // namespace
+
+constexpr backend::BuildTraits backend::kTraits = {.tag = "OS2",
+                                                   .program_extensions = kProgramExtensions};
 
 }  // namespace hatchlet

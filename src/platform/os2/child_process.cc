@@ -1,6 +1,6 @@
 // Running the command interpreter: COMSPEC with the tail "/c " + command + " >NUL", started by
 // DosExecPgm synchronously with the argument strings "path", zero byte, tail, two zero bytes.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/os2/os2_internal.h"
 
 namespace hatchlet {
@@ -19,25 +19,20 @@ const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   child_exit_code = kNotStarted;
-  backend::CName program;
-  backend::CName tail;
-  if (!backend::ToCName(EnvValue("COMSPEC"), program) ||
-      !backend::ToCName(backend::InterpreterTail(command), tail)) {
-    PlatformStatus = static_cast<int32_t>(ERROR_INVALID_PARAMETER);  // cut short at a NUL
-    return;
-  }
-  char arguments[sizeof program + sizeof tail + 1];
+  backend::InterpreterCall call;
+  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return;
+  char arguments[sizeof call.program + sizeof call.tail + 1];
   int n = 0;
-  for (const char* p = program; *p != '\0'; ++p) arguments[n++] = *p;
+  for (const char* p = call.program; *p != '\0'; ++p) arguments[n++] = *p;
   arguments[n++] = '\0';
-  for (const char* p = tail; *p != '\0'; ++p) arguments[n++] = *p;
+  for (const char* p = call.tail; *p != '\0'; ++p) arguments[n++] = *p;
   arguments[n++] = '\0';
   arguments[n] = '\0';
   char failed_name[CCHMAXPATH];
   RESULTCODES result{};
-  APIRET rc =
-      DosExecPgm(failed_name, sizeof failed_name, EXEC_SYNC, arguments, nullptr, &result, program);
-  PlatformStatus = static_cast<int32_t>(rc);
+  APIRET rc = DosExecPgm(failed_name, sizeof failed_name, EXEC_SYNC, arguments, nullptr, &result,
+                         call.program);
+  PlatformStatus = os2::StatusOf(rc);
   if (rc != NO_ERROR) return;
   child_exit_code =
       result.codeTerminate == TC_EXIT ? static_cast<int32_t>(result.codeResult) : kAbnormalEnd;

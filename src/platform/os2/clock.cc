@@ -4,10 +4,10 @@
 
 namespace hatchlet {
 
-ClockDate ReadDate() {
+ClockMoment ReadDate() {
   DATETIME now{};
   DosGetDateTime(&now);
-  return ClockDate{now.year, now.month, now.day, now.weekday};
+  return ClockMoment{{now.year, now.month, now.day, 0, 0, 0}, now.weekday};
 }
 
 ClockTime ReadTime() {

@@ -21,24 +21,24 @@ int32_t Classify(ULONG exception) {
   switch (exception) {
     case XCPT_INTEGER_DIVIDE_BY_ZERO:
     case XCPT_FLOAT_DIVIDE_BY_ZERO:
-      return backend::kDivisionByZero;
+      return errors::kDivisionByZero;
     case XCPT_UNABLE_TO_GROW_STACK:
-      return backend::kStackOverflow;
+      return errors::kStackOverflow;
     case XCPT_INTEGER_OVERFLOW:
-      return backend::kArithmeticOverflow;
+      return errors::kArithmeticOverflow;
     case XCPT_FLOAT_OVERFLOW:
-      return backend::kFloatOverflow;
+      return errors::kFloatOverflow;
     case XCPT_FLOAT_UNDERFLOW:
-      return backend::kFloatUnderflow;
+      return errors::kFloatUnderflow;
     case XCPT_FLOAT_INVALID_OPERATION:
     case XCPT_FLOAT_DENORMAL_OPERAND:
     case XCPT_FLOAT_INEXACT_RESULT:
     case XCPT_FLOAT_STACK_CHECK:
-      return backend::kInvalidFloat;
+      return errors::kInvalidFloat;
     case XCPT_ACCESS_VIOLATION:
     case XCPT_ILLEGAL_INSTRUCTION:
     case XCPT_PRIVILEGED_INSTRUCTION:
-      return backend::kProtectionFault;
+      return errors::kProtectionFault;
     default:
       return kNotAFault;  // guard pages, signals, process ends: the system's business
   }
@@ -58,7 +58,7 @@ ULONG OnException(EXCEPTIONREPORTRECORD* report, EXCEPTIONREGISTRATIONRECORD*, C
   Report(code, report->ExceptionAddress);
 }
 
-void OnAbort(int) { Report(backend::kInvalidPointer, __builtin_return_address(0)); }
+void OnAbort(int) { Report(errors::kInvalidPointer, __builtin_return_address(0)); }
 
 EXCEPTIONREGISTRATIONRECORD registration = {nullptr, OnException};
 

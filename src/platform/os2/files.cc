@@ -1,7 +1,7 @@
 // Raw file access through DosOpen and its kin, and file dates through a directory search. Only
 // files of a file system are opened: a device name is refused before the open, and whatever
 // else DosQueryHType does not call a file (a device, a pipe) is closed again untouched.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/os2/os2_internal.h"
 
 namespace hatchlet {
@@ -12,79 +12,74 @@ namespace {
 constexpr ULONG kEveryEntry =
     FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 
-int32_t ErrorOf(APIRET rc, int32_t fallback) {
-  switch (rc) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_OPEN_FAILED:
-      return backend::kErrFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_INVALID_NAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-      return backend::kErrPathNotFound;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return backend::kErrTooManyOpenFiles;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return backend::kErrAccessDenied;
-    case ERROR_INVALID_HANDLE:
-      return backend::kErrInvalidHandle;
-    default:
-      return fallback;
-  }
-}
+using os2::ErrorOf;
+
+// What DosOpen is asked for each mode, in the order of backend::OpenMode. A replaced file is a
+// new file, dated now even when it was empty before.
+struct OpenFlags {
+  ULONG action;
+  ULONG access;
+};
+constexpr ULONG kExisting = OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
+constexpr ULONG kCreateOrReplace = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
+constexpr ULONG kCreateOnly = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS;
+constexpr OpenFlags kOpenFlags[] = {
+    {kExisting, OPEN_ACCESS_READONLY},          // kOpenRead
+    {kCreateOrReplace, OPEN_ACCESS_WRITEONLY},  // kOpenRewrite
+    {kExisting, OPEN_ACCESS_READWRITE},         // kOpenAppend
+    {kExisting, OPEN_ACCESS_WRITEONLY},         // kOpenUpdate
+    {kCreateOnly, OPEN_ACCESS_WRITEONLY},       // kOpenCreateNew
+};
+static_assert(sizeof kOpenFlags / sizeof kOpenFlags[0] == backend::kOpenCreateNew + 1,
+              "a row for each mode");
 
 HFILE File(backend::Handle h) { return static_cast<HFILE>(h); }
 
-bool SeekTo(backend::Handle h, int64_t offset, ULONG method, ULONG& position, int32_t& error) {
+bool SeekTo(backend::Handle h, int64_t offset, ULONG method, ULONG& position, SystemError& error) {
   APIRET rc = DosSetFilePtr(File(h), static_cast<LONG>(offset), method, &position);
-  if (rc != NO_ERROR) error = ErrorOf(rc, backend::kErrDiskRead);
+  if (rc != NO_ERROR) error = ErrorOf(rc, errors::kDiskRead);
   return rc == NO_ERROR;
 }
 
 }  // namespace
 
+// The system's return codes are DOS's error numbers, extended.
+SystemError os2::ErrorOf(APIRET rc, int32_t fallback) {
+  auto number = static_cast<int32_t>(rc);
+  return SystemError(errors::KnownDosError(number, fallback), number);
+}
+
+// Nothing written without a refusal: the disk is full.
+int backend::WriteToHandle(Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  ULONG done = 0;
+  APIRET rc = DosWrite(File(h), const_cast<uint8_t*>(bytes), static_cast<ULONG>(count), &done);
+  if (rc != NO_ERROR) error = ErrorOf(rc, errors::kDiskWrite);
+  return rc == NO_ERROR ? static_cast<int>(done) : 0;
+}
+
+SystemError os2::StatusOf(APIRET rc) {
+  return rc == NO_ERROR ? SystemError() : ErrorOf(rc, errors::kFileNotFound);
+}
+
 const char* const os2::kMoreDevices[] = {"KBD$", "MOUSE$", "SCREEN$", "POINTER$", nullptr};
 
-backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
+backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = kErrFileNotFound;
-    return kNoHandle;
-  }
+  if (!backend::ToFileName(name, path, error)) return kNoHandle;
   if (backend::NamesDosDevice(name, os2::kMoreDevices)) {
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return kNoHandle;
   }
-  ULONG action_flags = OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
-  ULONG mode_flags = OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT | OPEN_FLAGS_FAIL_ON_ERROR;
-  switch (mode) {
-    case kOpenRead:
-      mode_flags |= OPEN_ACCESS_READONLY;
-      break;
-    case kOpenRewrite:
-      // A replaced file is a new file, dated now even when it was empty before.
-      action_flags = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
-      mode_flags |= OPEN_ACCESS_WRITEONLY;
-      break;
-    case kOpenAppend:
-      mode_flags |= OPEN_ACCESS_READWRITE;
-      break;
-    case kOpenUpdate:
-      mode_flags |= OPEN_ACCESS_WRITEONLY;
-      break;
-    case kOpenCreateNew:
-      action_flags = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS;
-      mode_flags |= OPEN_ACCESS_WRITEONLY;
-      break;
-  }
+  const OpenFlags& flags = kOpenFlags[mode];
+  ULONG mode_flags =
+      flags.access | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT | OPEN_FLAGS_FAIL_ON_ERROR;
   HFILE file = 0;
   ULONG action = 0;
-  APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, action_flags, mode_flags, nullptr);
+  APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, flags.action, mode_flags, nullptr);
   if (rc != NO_ERROR) {
     // Creating a new file, the open fails only for a name that is there.
     bool exists = mode == kOpenCreateNew && rc == ERROR_OPEN_FAILED;
-    error = exists ? kErrAccessDenied : ErrorOf(rc, kErrFileNotFound);
+    error = exists ? errors::kAccessDenied : ErrorOf(rc, errors::kFileNotFound);
     return kNoHandle;
   }
   ULONG type = 0;
@@ -92,68 +87,58 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
   if (DosQueryHType(file, &type, &device_attributes) != NO_ERROR ||
       (type & 0xFF) != HANDTYPE_FILE) {
     DosClose(file);
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return kNoHandle;
   }
   return static_cast<Handle>(file);
 }
 
-int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
+int backend::ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error) {
   ULONG done = 0;
   APIRET rc = DosRead(File(h), buffer, static_cast<ULONG>(count), &done);
   if (rc != NO_ERROR) {
-    error = ErrorOf(rc, kErrDiskRead);
+    error = ErrorOf(rc, errors::kDiskRead);
     return -1;
   }
   return static_cast<int>(done);
 }
 
-bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& error) {
-  while (count > 0) {
-    ULONG done = 0;
-    APIRET rc = DosWrite(File(h), const_cast<uint8_t*>(bytes), static_cast<ULONG>(count), &done);
-    if (rc != NO_ERROR || done == 0) {  // nothing written: the disk is full
-      error = ErrorOf(rc, kErrDiskWrite);
-      return false;
-    }
-    bytes += done;
-    count -= static_cast<int>(done);
-  }
-  return true;
+bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  return WriteAll(h, bytes, count, WriteToHandle, error);
 }
 
-bool backend::CloseFile(Handle h, int32_t& error) {
+bool backend::CloseFile(Handle h, SystemError& error) {
   APIRET rc = DosClose(File(h));
-  if (rc != NO_ERROR) error = ErrorOf(rc, kErrDiskWrite);
+  if (rc != NO_ERROR) error = ErrorOf(rc, errors::kDiskWrite);
   return rc == NO_ERROR;
 }
 
-bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
+bool backend::FileLength(Handle h, int64_t& length, SystemError& error) {
   ULONG end = 0;
   if (!SeekTo(h, 0, FILE_END, end, error)) return false;
   length = end;
   return true;
 }
 
-bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error) {
+bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, SystemError& error) {
   ULONG position = 0;
   return SeekTo(h, offset, FILE_BEGIN, position, error) && ReadWhole(h, buffer, count, error);
 }
 
-bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
+bool backend::TruncateAt(Handle h, int64_t length, SystemError& error) {
   APIRET rc = DosSetFileSize(File(h), static_cast<ULONG>(length));
-  if (rc != NO_ERROR) error = ErrorOf(rc, kErrDiskWrite);
+  if (rc != NO_ERROR) error = ErrorOf(rc, errors::kDiskWrite);
   return rc == NO_ERROR;
 }
 
-bool backend::SeekToEnd(Handle h, int32_t& error) {
+bool backend::SeekToEnd(Handle h, SystemError& error) {
   ULONG position = 0;
   return SeekTo(h, 0, FILE_END, position, error);
 }
 
 // Only the date of the last write is set: a date of 0 leaves the others as they are, and the
 // attributes go back as they were read.
-bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
+bool backend::SetFileDate(Handle h, PackedFileTime when, SystemError& error) {
   FILESTATUS3 status{};
   APIRET rc = DosQueryFileInfo(File(h), FIL_STANDARD, &status, sizeof status);
   if (rc == NO_ERROR) {
@@ -168,35 +153,32 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
     status.ftimeLastWrite.twosecs = static_cast<USHORT>(d.second / 2);
     rc = DosSetFileInfo(File(h), FIL_STANDARD, &status, sizeof status);
   }
-  if (rc != NO_ERROR) error = ErrorOf(rc, kErrDiskWrite);
+  if (rc != NO_ERROR) error = ErrorOf(rc, errors::kDiskWrite);
   return rc == NO_ERROR;
 }
 
-bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
+bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = kErrFileNotFound;
-    return false;
-  }
+  if (!backend::ToFileName(name, path, error)) return false;
   APIRET rc = DosDelete(path);
-  if (rc != NO_ERROR) error = ErrorOf(rc, kErrAccessDenied);
+  if (rc != NO_ERROR) error = ErrorOf(rc, errors::kAccessDenied);
   return rc == NO_ERROR;
 }
 
 PackedFileTime FileDate(const ShortStr& name) {
   backend::CName path;
   if (!backend::ToCName(name, path)) {
-    PlatformStatus = static_cast<int32_t>(ERROR_FILE_NOT_FOUND);
+    PlatformStatus = os2::StatusOf(ERROR_FILE_NOT_FOUND);
     return kMissingFile;
   }
   HDIR search = HDIR_CREATE;
   FILEFINDBUF3 found{};
   ULONG count = 1;
   APIRET rc = DosFindFirst(path, &search, kEveryEntry, &found, sizeof found, &count, FIL_STANDARD);
-  PlatformStatus = static_cast<int32_t>(rc);
+  PlatformStatus = os2::StatusOf(rc);
   // A failed search holds no handle to close.
   if (rc != NO_ERROR) return kMissingFile;
-  PlatformStatus = static_cast<int32_t>(DosFindClose(search));
+  PlatformStatus = os2::StatusOf(DosFindClose(search));
   const FDATE& d = found.fdateLastWrite;
   const FTIME& t = found.ftimeLastWrite;
   return PackFileTime(DateParts{d.year + 1980, d.month, d.day, t.hours, t.minutes, t.twosecs * 2});

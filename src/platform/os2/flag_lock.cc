@@ -2,7 +2,7 @@
 // waiting. Where another handle's lock stands in the way, a shared lock tried on a second handle
 // tells a reader (whose lock is shared) from a run (whose lock is exclusive), and is let go at
 // once.
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/os2/os2_internal.h"
 
 namespace hatchlet {
@@ -22,7 +22,7 @@ backend::FlagLock backend::LockFlagFile(Handle h, const ShortStr& name) {
   APIRET rc = Lock(static_cast<HFILE>(h), 0);
   if (rc == NO_ERROR) return FlagLock::kLocked;
   if (rc != ERROR_LOCK_VIOLATION) return FlagLock::kNoLock;
-  int32_t error = 0;
+  SystemError error;
   Handle reader = OpenFile(name, kOpenRead, error);
   if (reader == kNoHandle) return FlagLock::kByRun;
   FlagLock holder = FlagLock::kByRun;
@@ -40,11 +40,11 @@ void backend::UnlockFlagFile(Handle h) {
   DosSetFileLocks(static_cast<HFILE>(h), &whole, nullptr, 0, 0);
 }
 
-bool backend::FileDateOf(Handle h, PackedFileTime& when, int32_t& error) {
+bool backend::FileDateOf(Handle h, PackedFileTime& when, SystemError& error) {
   FILESTATUS3 status{};
   APIRET rc = DosQueryFileInfo(static_cast<HFILE>(h), FIL_STANDARD, &status, sizeof status);
   if (rc != NO_ERROR) {
-    error = kErrInvalidHandle;
+    error = os2::ErrorOf(rc, errors::kInvalidHandle);
     return false;
   }
   const FDATE& d = status.fdateLastWrite;

@@ -1,7 +1,7 @@
 // Environment variables and full paths.
 #include <cstring>
 
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/os2/os2_internal.h"
 
 namespace hatchlet {

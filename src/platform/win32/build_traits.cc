@@ -1,10 +1,17 @@
-// What this build is: 32-bit integers, no options, text lines that end at CR alone, drive paths,
-// Windows' command line, cmd.exe's quoting, a leak meter that counts the blocks in use, and no
-// requests to stop.
+// What this build is: no options, text lines that end at CR alone, drive paths, Windows' command
+// line, cmd.exe's quoting and the extensions it tries, a leak meter that counts the blocks in use,
+// and no requests to stop.
 #include "platform/backend.h"
 
 namespace hatchlet {
 
-constexpr backend::BuildTraits backend::kTraits = {.tag = "W32"};
+namespace {
+
+const char* const kProgramExtensions[] = {".COM", ".EXE", ".BAT", ".CMD", nullptr};
+
+}  // namespace
+
+constexpr backend::BuildTraits backend::kTraits = {.tag = "W32",
+                                                   .program_extensions = kProgramExtensions};
 
 }  // namespace hatchlet

@@ -3,7 +3,7 @@
 // text and reach the interpreter as such, not in the ANSI code page's reading.
 #include <windows.h>
 
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/win32/win32_internal.h"
 
 namespace hatchlet {
@@ -46,34 +46,30 @@ const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   backend::FlushStandardOutput();
   child_exit_code = kNotStarted;
-  backend::CName program;
-  backend::CName tail;
-  if (!backend::ToCName(EnvValue("COMSPEC"), program) ||
-      !backend::ToCName(backend::InterpreterTail(command), tail)) {
-    PlatformStatus = ERROR_INVALID_PARAMETER;  // the interpreter would never see past a NUL
-    return;
-  }
+  backend::InterpreterCall call;
+  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return;
   // A quote, the interpreter's path, a quote, one blank and the tail; the system may write
   // into this buffer.
-  char line[sizeof program + sizeof tail + 3];
+  char line[sizeof call.program + sizeof call.tail + 3];
   int n = 0;
   line[n++] = '"';
-  for (const char* p = program; *p != '\0'; ++p) line[n++] = *p;
+  for (const char* p = call.program; *p != '\0'; ++p) line[n++] = *p;
   line[n++] = '"';
   line[n++] = ' ';
-  for (const char* p = tail; *p != '\0'; ++p) line[n++] = *p;
+  for (const char* p = call.tail; *p != '\0'; ++p) line[n++] = *p;
   line[n] = '\0';
   // No more characters than bytes; a command that the code page cannot read never runs.
-  wchar_t wide_program[sizeof program];
+  wchar_t wide_program[sizeof call.program];
   wchar_t wide_line[sizeof line];
-  if (!win32::OemToWide(program, wide_program, sizeof program) ||
+  if (!win32::OemToWide(call.program, wide_program, sizeof call.program) ||
       !win32::OemToWide(line, wide_line, sizeof line)) {
-    PlatformStatus = ERROR_NO_UNICODE_TRANSLATION;
+    PlatformStatus = win32::StatusOf(ERROR_NO_UNICODE_TRANSLATION);
     return;
   }
   DWORD exit_code = 0;
-  PlatformStatus = static_cast<int32_t>(StartAndWait(wide_program, wide_line, exit_code));
-  if (PlatformStatus == 0) child_exit_code = static_cast<int32_t>(exit_code);
+  DWORD error = StartAndWait(wide_program, wide_line, exit_code);
+  PlatformStatus = win32::StatusOf(error);
+  if (error == 0) child_exit_code = static_cast<int32_t>(exit_code);
 }
 
 int32_t ChildExitCode() { return child_exit_code; }

@@ -6,10 +6,10 @@
 
 namespace hatchlet {
 
-ClockDate ReadDate() {
+ClockMoment ReadDate() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return ClockDate{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};
+  return ClockMoment{{now.wYear, now.wMonth, now.wDay, 0, 0, 0}, now.wDayOfWeek};
 }
 
 ClockTime ReadTime() {

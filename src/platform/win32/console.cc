@@ -2,7 +2,7 @@
 // decides when.
 #include <windows.h>
 
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/win32/win32_internal.h"
 
 namespace hatchlet {
@@ -20,14 +20,10 @@ void win32::StartConsole() {
 
 void backend::WriteConsoleBytes(const uint8_t* bytes, int count) {
   if (output == INVALID_HANDLE_VALUE || output == nullptr) return;
-  while (count > 0) {
-    DWORD written = 0;
-    // A closed or broken output is not the program's problem.
-    if (!::WriteFile(output, bytes, static_cast<DWORD>(count), &written, nullptr)) return;
-    if (written == 0) return;
-    bytes += written;
-    count -= static_cast<int>(written);
-  }
+  // A closed or broken output is not the program's problem.
+  SystemError ignored;
+  backend::WriteAll(reinterpret_cast<backend::Handle>(output), bytes, count, backend::WriteToHandle,
+                    ignored);
 }
 
 }  // namespace hatchlet

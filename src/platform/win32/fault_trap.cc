@@ -28,23 +28,23 @@ const void* pending_address = nullptr;
 int32_t Classify(DWORD exception) {
   switch (exception) {
     case EXCEPTION_STACK_OVERFLOW:
-      return backend::kStackOverflow;
+      return errors::kStackOverflow;
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
     case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-      return backend::kDivisionByZero;
+      return errors::kDivisionByZero;
     case EXCEPTION_INT_OVERFLOW:
-      return backend::kArithmeticOverflow;
+      return errors::kArithmeticOverflow;
     case EXCEPTION_FLT_OVERFLOW:
-      return backend::kFloatOverflow;
+      return errors::kFloatOverflow;
     case EXCEPTION_FLT_UNDERFLOW:
-      return backend::kFloatUnderflow;
+      return errors::kFloatUnderflow;
     case EXCEPTION_FLT_INVALID_OPERATION:
     case EXCEPTION_FLT_DENORMAL_OPERAND:
     case EXCEPTION_FLT_INEXACT_RESULT:
     case EXCEPTION_FLT_STACK_CHECK:
-      return backend::kInvalidFloat;
+      return errors::kInvalidFloat;
     default:
-      return backend::kProtectionFault;
+      return errors::kProtectionFault;
   }
 }
 
@@ -71,7 +71,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
 }
 
 // The C runtime aborts on failures it finds in its own state.
-void OnAbort(int) { Report(backend::kInvalidPointer, __builtin_return_address(0)); }
+void OnAbort(int) { Report(errors::kInvalidPointer, __builtin_return_address(0)); }
 
 // Not every system has it; without it the report after a stack overflow has less room.
 void GuaranteeStack() {

@@ -10,7 +10,9 @@
 namespace hatchlet {
 namespace {
 
-EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
+SystemError Failure(DWORD e) { return win32::ErrorOf(e, errors::kAccessDenied); }
+
+EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name, SystemError& why) {
   ShortStr directory = DirectoryPart(name);
   if (directory.Empty()) return EmptyFileVerdict::kCanBeMade;  // the current directory
   // "C:\dir\" is asked as "C:\dir"; a drive's root keeps its backslash.
@@ -19,9 +21,11 @@ EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name) {
   backend::CName path;
   if (!backend::ToCName(directory, path)) return EmptyFileVerdict::kNoDirectory;
   DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    why = Failure(GetLastError());
     return EmptyFileVerdict::kNoDirectory;
   }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return EmptyFileVerdict::kNoDirectory;
   return EmptyFileVerdict::kCanBeMade;
 }
 
@@ -40,8 +44,9 @@ FlagFacts LookAtFlagFile(const ShortStr& name) {
     DWORD e = GetLastError();
     facts.lock = FlagLockHolder::kNone;
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
-      facts.verdict = JudgeDirectoryOf(name);
+      facts.verdict = JudgeDirectoryOf(name, facts.why);
     } else {
+      facts.why = Failure(e);
       facts.verdict = e == ERROR_ACCESS_DENIED ? EmptyFileVerdict::kDirectoryNotWritable
                                                : EmptyFileVerdict::kNotAFile;
     }

@@ -4,32 +4,14 @@
 // <windows.h> names its DeleteFileA so; the backend's own is meant here.
 #undef DeleteFile
 
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/win32/local_time.h"
 #include "platform/win32/win32_internal.h"
 
 namespace hatchlet {
 namespace {
 
-// The system's error numbers 1 to 18 are the ones the program's messages know; a few others
-// are folded into them.
-int32_t ErrorFromSystem(DWORD e, int32_t fallback) {
-  switch (e) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return backend::kErrAccessDenied;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-      return backend::kErrPathNotFound;
-    default:
-      return e >= 1 && e <= 18 ? static_cast<int32_t>(e) : fallback;
-  }
-}
+using win32::ErrorOf;
 
 HANDLE Win(backend::Handle h) { return reinterpret_cast<HANDLE>(h); }
 
@@ -64,14 +46,11 @@ bool Seek(HANDLE h, int64_t offset, DWORD origin) {
 
 }  // namespace
 
-backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& error) {
+backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = kErrFileNotFound;
-    return kNoHandle;
-  }
+  if (!backend::ToFileName(name, path, error)) return kNoHandle;
   if (win32::NamesDevice(path)) {
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return kNoHandle;
   }
   bool writing = mode != kOpenRead;
@@ -83,11 +62,11 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD e = GetLastError();
     if (e != ERROR_FILE_NOT_FOUND || !creates) {
-      error = ErrorFromSystem(e, kErrAccessDenied);
+      error = ErrorOf(e, errors::kAccessDenied);
       return kNoHandle;
     }
   } else if (mode == kOpenCreateNew || !IsRegularFile(attributes, writing)) {
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return kNoHandle;
   }
   DWORD access = GENERIC_WRITE;
@@ -101,77 +80,64 @@ backend::Handle backend::OpenFile(const ShortStr& name, OpenMode mode, int32_t& 
   HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                          flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = ErrorFromSystem(GetLastError(), kErrFileNotFound);
+    error = ErrorOf(GetLastError(), errors::kFileNotFound);
     return kNoHandle;
   }
   if (!IsOpenRegularFile(h, writing)) {
     CloseHandle(h);
-    error = kErrAccessDenied;
+    error = errors::kAccessDenied;
     return kNoHandle;
   }
   if (mode == kOpenRewrite && !Rewrite(h)) {
-    error = ErrorFromSystem(GetLastError(), kErrDiskWrite);
+    error = ErrorOf(GetLastError(), errors::kDiskWrite);
     CloseHandle(h);
     return kNoHandle;
   }
   return reinterpret_cast<Handle>(h);
 }
 
-int backend::ReadFile(Handle h, uint8_t* buffer, int count, int32_t& error) {
+int backend::ReadFile(Handle h, uint8_t* buffer, int count, SystemError& error) {
   DWORD n = 0;
   if (!::ReadFile(Win(h), buffer, static_cast<DWORD>(count), &n, nullptr)) {
     DWORD e = GetLastError();
     if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) return 0;
-    error = ErrorFromSystem(e, kErrDiskRead);
+    error = ErrorOf(e, errors::kDiskRead);
     return -1;
   }
   return static_cast<int>(n);
 }
 
-bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, int32_t& error) {
-  while (count > 0) {
-    DWORD n = 0;
-    if (!::WriteFile(Win(h), bytes, static_cast<DWORD>(count), &n, nullptr)) {
-      error = ErrorFromSystem(GetLastError(), kErrDiskWrite);
-      return false;
-    }
-    if (n == 0) {  // a full disk may report success and write nothing
-      error = kErrDiskWrite;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
-  return true;
+bool backend::WriteFile(Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  return WriteAll(h, bytes, count, WriteToHandle, error);
 }
 
-bool backend::CloseFile(Handle h, int32_t& error) {
+bool backend::CloseFile(Handle h, SystemError& error) {
   if (!CloseHandle(Win(h))) {
-    error = ErrorFromSystem(GetLastError(), kErrDiskWrite);
+    error = ErrorOf(GetLastError(), errors::kDiskWrite);
     return false;
   }
   return true;
 }
 
-bool backend::FileLength(Handle h, int64_t& length, int32_t& error) {
+bool backend::FileLength(Handle h, int64_t& length, SystemError& error) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(Win(h), &size)) {
-    error = ErrorFromSystem(GetLastError(), kErrDiskRead);
+    error = ErrorOf(GetLastError(), errors::kDiskRead);
     return false;
   }
   length = size.QuadPart;
   return true;
 }
 
-bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32_t& error) {
+bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, SystemError& error) {
   if (!Seek(Win(h), offset, FILE_BEGIN)) {
-    error = ErrorFromSystem(GetLastError(), kErrDiskRead);
+    error = ErrorOf(GetLastError(), errors::kDiskRead);
     return false;
   }
   while (count > 0) {
     DWORD n = 0;
     if (!::ReadFile(Win(h), buffer, static_cast<DWORD>(count), &n, nullptr) || n == 0) {
-      error = n == 0 ? kErrDiskRead : ErrorFromSystem(GetLastError(), kErrDiskRead);
+      error = n == 0 ? errors::kDiskRead : ErrorOf(GetLastError(), errors::kDiskRead);
       return false;
     }
     buffer += n;
@@ -180,23 +146,23 @@ bool backend::ReadAt(Handle h, int64_t offset, uint8_t* buffer, int count, int32
   return true;
 }
 
-bool backend::TruncateAt(Handle h, int64_t length, int32_t& error) {
+bool backend::TruncateAt(Handle h, int64_t length, SystemError& error) {
   if (!Seek(Win(h), length, FILE_BEGIN) || !SetEndOfFile(Win(h))) {
-    error = ErrorFromSystem(GetLastError(), kErrDiskWrite);
+    error = ErrorOf(GetLastError(), errors::kDiskWrite);
     return false;
   }
   return true;
 }
 
-bool backend::SeekToEnd(Handle h, int32_t& error) {
+bool backend::SeekToEnd(Handle h, SystemError& error) {
   if (!Seek(Win(h), 0, FILE_END)) {
-    error = ErrorFromSystem(GetLastError(), kErrDiskWrite);
+    error = ErrorOf(GetLastError(), errors::kDiskWrite);
     return false;
   }
   return true;
 }
 
-bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
+bool backend::SetFileDate(Handle h, PackedFileTime when, SystemError& error) {
   DateParts d = UnpackFileTime(when);
   SYSTEMTIME local = {};
   local.wYear = static_cast<WORD>(d.year);
@@ -207,24 +173,41 @@ bool backend::SetFileDate(Handle h, PackedFileTime when, int32_t& error) {
   local.wSecond = static_cast<WORD>(d.second);
   FILETIME utc;
   if (!win32::LocalToUtc(local, nullptr, utc) || !SetFileTime(Win(h), nullptr, nullptr, &utc)) {
-    error = ErrorFromSystem(GetLastError(), kErrDiskWrite);
+    error = ErrorOf(GetLastError(), errors::kDiskWrite);
     return false;
   }
   return true;
 }
 
-bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
+bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
   backend::CName path;
-  if (!backend::ToCName(name, path)) {
-    error = kErrFileNotFound;
-    return false;
-  }
+  if (!backend::ToFileName(name, path, error)) return false;
   // The system's call removes no directory.
   if (!DeleteFileA(path)) {
-    error = ErrorFromSystem(GetLastError(), kErrAccessDenied);
+    error = ErrorOf(GetLastError(), errors::kAccessDenied);
     return false;
   }
   return true;
+}
+
+// A full disk may report success and write nothing.
+int backend::WriteToHandle(Handle h, const uint8_t* bytes, int count, SystemError& error) {
+  DWORD n = 0;
+  if (!::WriteFile(Win(h), bytes, static_cast<DWORD>(count), &n, nullptr)) {
+    error = ErrorOf(GetLastError(), errors::kDiskWrite);
+    return 0;
+  }
+  return static_cast<int>(n);
+}
+
+// The system's error numbers are DOS's, extended.
+SystemError win32::ErrorOf(uint32_t e, int32_t fallback) {
+  auto number = static_cast<int32_t>(e);
+  return SystemError(errors::KnownDosError(number, fallback), number);
+}
+
+SystemError win32::StatusOf(uint32_t e) {
+  return e == 0 ? SystemError() : ErrorOf(e, errors::kFileNotFound);
 }
 
 // The search matches every kind of entry, directories and hidden files included; a device is
@@ -232,17 +215,18 @@ bool backend::DeleteFile(const ShortStr& name, int32_t& error) {
 PackedFileTime FileDate(const ShortStr& name) {
   backend::CName path;
   if (!backend::ToCName(name, path) || win32::NamesDevice(path)) {
-    PlatformStatus = ERROR_FILE_NOT_FOUND;
+    PlatformStatus = ErrorOf(ERROR_FILE_NOT_FOUND, errors::kFileNotFound);
     return kMissingFile;
   }
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(path, &found);
   if (search == INVALID_HANDLE_VALUE) {
-    PlatformStatus = static_cast<int32_t>(GetLastError());
-    if (PlatformStatus == 0) PlatformStatus = ERROR_FILE_NOT_FOUND;
+    DWORD e = GetLastError();
+    PlatformStatus = ErrorOf(e != 0 ? e : ERROR_FILE_NOT_FOUND, errors::kFileNotFound);
     return kMissingFile;
   }
-  PlatformStatus = FindClose(search) ? 0 : static_cast<int32_t>(GetLastError());
+  PlatformStatus =
+      FindClose(search) ? SystemError() : ErrorOf(GetLastError(), errors::kInvalidHandle);
   SYSTEMTIME t;
   if (!win32::UtcToLocal(found.ftLastWriteTime, nullptr, t)) return PackFileTime(DateParts{});
   return PackFileTime(DateParts{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond});

@@ -71,7 +71,7 @@ bool OpenOrMake(const char* path, HANDLE& file, bool& made) {
     Opened opened = OpenFlag(path, CREATE_NEW, GENERIC_WRITE | DELETE, file);
     if (opened == Opened::kRefused) return false;
     if (opened == Opened::kMissing) continue;  // made by another run meanwhile: open that
-    int32_t error = 0;
+    SystemError error;
     if (backend::SetFileDate(reinterpret_cast<backend::Handle>(file), backend::kNeverSentDate,
                              error)) {
       return true;
@@ -173,7 +173,7 @@ PackedFileTime HeldFlagDate() {
 
 bool DateHeldFlag(PackedFileTime when) {
   if (held.file == INVALID_HANDLE_VALUE) return false;
-  int32_t error = 0;
+  SystemError error;
   bool dated = backend::SetFileDate(reinterpret_cast<backend::Handle>(held.file), when, error);
   LetGo();
   return dated;

@@ -1,7 +1,7 @@
 // Environment variables, full paths and the paths that name devices.
 #include <windows.h>
 
-#include "platform/backend.h"
+#include "platform/drives/drives.h"
 #include "platform/win32/win32_internal.h"
 
 namespace hatchlet {

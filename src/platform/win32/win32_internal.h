@@ -1,6 +1,7 @@
 // Shared state of the Win32 backend's files.
 #pragma once
 
+#include "platform/errors.h"
 #include "text/text.h"
 
 namespace hatchlet::win32 {
@@ -34,6 +35,12 @@ OemCommandLine ConvertCommandLine(const wchar_t* wide);
 // a machine's pipes or mailslots (\\server\pipe\...). Also true for bytes that the code page
 // cannot read. Opening any of them may already act on a device, so they are judged by name.
 bool NamesDevice(const char* path);
+
+// A system error number with the DOS number that the program reports for it, `fallback` where it
+// knows none.
+SystemError ErrorOf(uint32_t e, int32_t fallback);
+// The status of a file search or a program start: nothing failed, or the system's error.
+SystemError StatusOf(uint32_t e);
 
 void StartConsole();
 void StartFaultTrap();

@@ -1,0 +1,107 @@
+// Files: which file a name reaches, a file's date, text files with the program-wide pending error,
+// and empty marker files.
+//
+// Backend: FileIdentityOf (drives/path_identity.cc for the systems without links), FileDate.
+// Shared: the text files, the pending error and CreateEmptyFile (text_file.cc, over the
+// backend's raw file access of backend.h); PackFileTime and UnpackFileTime (rules/file_time.h).
+// File operations never stop the program: they report through the pending error, which callers
+// clear before, and test after, a group of operations.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/rules/file_time.h"
+#include "text/text.h"
+
+namespace hatchlet {
+
+// --- File identity -------------------------------------------------------------------------
+
+// Which file a name reaches, told by the system's own identity of it (device and inode, volume
+// and file index), never by the text of its path. A name that reaches no file is told by its
+// directory's identity and its last part. On a system without links the full path is the
+// identity.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  ShortStr name;  // a missing file's last part; on a system without links, the full path
+
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b) = default;
+};
+// False when neither the file nor its directory can be looked at.
+bool FileIdentityOf(const ShortStr& name, FileIdentity& identity);
+
+// --- File dates ----------------------------------------------------------------------------
+
+// Local modification date and time of the first entry matching the name, or kMissingFile.
+PackedFileTime FileDate(const ShortStr& name);
+
+// --- Text files and the pending error -------------------------------------------------------
+
+void ClearIoError();
+bool IoOk();
+int32_t IoError();
+
+// A text file with CR LF lines. While an error is pending, reads yield "" and AtEnd is true,
+// and writes write nothing.
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();  // releases an open file without reporting
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  void Write(const ShortStr& text);
+  void WriteLine(const ShortStr& text);
+  // The bytes up to the next line end or end-of-file byte (26), at most 255; the rest of the
+  // line and its line end are skipped. A line ends at CR, and at CR LF counted once; in builds
+  // where LineFeedEndsLine() is true a lone LF ends a line too, elsewhere it is an ordinary byte.
+  ShortStr ReadLine();
+  // The next bytes of the current line, at most 255, so that a longer line comes in parts;
+  // `line_ended` tells whether its line end (or the end of the file) followed them and was
+  // taken.
+  ShortStr ReadLinePart(bool& line_ended);
+  // True when no byte is left or the next byte is the end-of-file byte.
+  bool AtEnd();
+  // Gives the open file a heap buffer of that many bytes.
+  void SetBuffer(int size);
+  // Skips a UTF-8 byte order mark (EF BB BF) that the bytes still to be read start with, as some
+  // Windows editors write one at the start of a file.
+  void SkipByteOrderMark();
+  // Writes out what is buffered, so that a failed write shows in the pending error now.
+  void Flush();
+  // Writes out what is buffered and closes; closing a file that is not open is an error.
+  void Close();
+
+ private:
+  enum class Mode : uint8_t { kClosed, kReading, kWriting };
+  friend bool OpenTextFile(TextFile& file, const ShortStr& name, int mode);
+
+  bool Fill();
+  bool AtLineEnd() const;
+  void TakeLineEnd();
+  bool WriteBuffer();
+  void Release();
+
+  Mode mode_ = Mode::kClosed;
+  intptr_t handle_ = -1;
+  uint8_t* buffer_ = inline_buffer_;
+  int capacity_ = sizeof inline_buffer_;
+  int pos_ = 0;
+  int end_ = 0;
+  bool at_eof_ = false;
+  uint8_t inline_buffer_[128];
+};
+
+// Only regular files are opened: a directory, FIFO or device cannot be. Reading follows a
+// symlink; writing never does.
+bool OpenForReading(TextFile& file, const ShortStr& name);
+bool OpenForRewrite(TextFile& file, const ShortStr& name);
+// Opens an existing file for writing at its end, cutting a trailing end-of-file marker off.
+bool OpenForAppend(TextFile& file, const ShortStr& name);
+
+// Creates the file, or cuts an existing regular one to zero length, and dates it `when` (local
+// time). Never writes through a symlink, into a FIFO or a device.
+bool CreateEmptyFile(const ShortStr& name, PackedFileTime when);
+
+}  // namespace hatchlet

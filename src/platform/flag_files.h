@@ -1,0 +1,48 @@
+// Flag files and the job's lock. Backend: every declaration (drives/flag_file.cc for OS2 and
+// DPMI, over what their backends supply in drives/drives.h).
+//
+// The flag file of a job about to be sent is its lock: it is opened for writing, or made, and
+// held under a write lock from the second sent-today test to the end of the job, so that
+// overlapping runs never send a job twice. Only those who may write the flag file can take a
+// write lock, and they can date it anyway; a read lock, which any reader may take, is never a
+// run's. Nothing waits. The lock goes with the process, however it ends (on the host with the
+// last process that has the file open: the processor is handed it). One flag file is held at a
+// time.
+//
+// A flag file is never emptied, never written through a symlink, never a FIFO, a device or a
+// regular file with a second name (a hard link), and it is dated through the handle that holds
+// it, so no directory is written after the processor has run.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/rules/file_time.h"
+#include "text/text.h"
+
+namespace hatchlet {
+
+// The flag file of the job about to be sent, opened or made and held under a write lock.
+enum class FlagHold : uint8_t {
+  kHeld,          // held under this run's write lock
+  kHeldUnlocked,  // held, but a reader's read lock stands: the job goes on without the lock
+                  // (the caller prints the "Warning: " + full path + " is locked by a process
+                  // that is not a run")
+  kHeldByRun,     // another run holds the write lock: the job is skipped
+  kCannotBeMade,  // "Unable to create file " + flagname
+};
+// Lets go of a file held before. A missing flag file is made for the lock, empty and dated
+// 1980-01-01 00:00 local time, so that it does not count as sent, and never seen under its name
+// dated otherwise (where the file system allows it); mode 0660 as the umask allows.
+FlagHold HoldFlagFile(const ShortStr& flagname);
+// The held file's date, for the second sent-today test; kMissingFile when none is held.
+PackedFileTime HeldFlagDate();
+// Dates the held file with `when` through its handle (never emptied; a flag this run does not
+// own is dated with the current time) and lets it go; false when the date could not be set. A
+// flag that users who may not write it may read loses that right: their read lock would switch
+// the job's exclusion off.
+bool DateHeldFlag(PackedFileTime when);
+// Lets the held file go without dating it; a file this run made for the lock is removed again
+// while it is still the file this run made. The end of the process does the same.
+void ReleaseHeldFlag();
+
+}  // namespace hatchlet

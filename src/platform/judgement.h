@@ -1,0 +1,71 @@
+// Judging without acting: what hatchlet-check asks of the build, the run's own tests of a flag
+// file and of a command made by looking alone: nothing is run, created, opened for writing,
+// locked or changed.
+//
+// Backend: LookAtFlagFile (drives/file_judgement.cc for OS2 and DPMI to build on);
+// FindCommandProgram (drives/program_search.cc for W32, OS2 and DPMI); QuotedVariable and
+// CommandSyntaxOk (drives/drive_systems.cc for W32, OS2 and DPMI). How the interpreter quotes is
+// InterpreterQuoting (build.h) read by FirstUnsafeByte (rules/interpreter_quoting.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "text/text.h"
+
+namespace hatchlet {
+
+// --- Flag files ----------------------------------------------------------------------------
+
+// Why a flag file could not be held, as far as looking tells (a full disk shows only when
+// writing).
+enum class EmptyFileVerdict : uint8_t {
+  kCanBeMade,
+  kNoDirectory,           // the directory it would go in is missing, or no directory
+  kDirectoryNotWritable,  // that directory takes no new file from this user
+  kNotAFile,              // a directory, symlink, FIFO, device or other entry stands in its place
+  kFileNotWritable,       // a regular file that this user cannot write
+  kSecondLink,            // a regular file with more than one name, never used as a flag
+};
+enum class FlagLockHolder : uint8_t { kNone, kRun, kReader, kUnknown };
+struct FlagFacts {
+  EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
+  bool exists = false;
+  bool not_empty = false;
+  bool others_may_read = false;  // users who may not write it may read it, and so lock it
+  // Its directory takes a new file from this user (where the build can tell): an existing flag
+  // needs no such right, but once removed it could not be made again.
+  bool directory_writable = true;
+  FlagLockHolder lock = FlagLockHolder::kUnknown;  // host: F_OFD_GETLK; builds that cannot ask:
+                                                   // kUnknown
+  // The system's error behind the verdict, where a call of the system gave one (a directory
+  // that is not there, a right that is refused); nothing where looking alone decided.
+  SystemError why;
+};
+// What looking alone tells of a flag file.
+FlagFacts LookAtFlagFile(const ShortStr& name);
+
+// --- Commands ------------------------------------------------------------------------------
+
+// How a runstring names, quoted, the processor's environment variable that holds a job value
+// ("$HATCHLET_DESCRIPTION" in double quotes); empty in the builds that do not hand the processor
+// its job's values.
+ShortStr QuotedVariable(const ShortStr& name);
+
+// Whether the build's interpreter can read the command at all, asked without running it (the
+// host asks `sh -n`); `complaint` gets what the interpreter said. True where the build cannot
+// ask.
+bool CommandSyntaxOk(const ShortStr& command, ShortStr& complaint);
+
+enum class ProgramSearch : uint8_t {
+  kFound,
+  kBuiltIn,  // the interpreter's own command
+  kNotFound,
+  kNotExecutable,  // found, but this user may not run it
+  kNotChecked,     // the word is made at run time (a variable, a pattern), or the build cannot tell
+};
+// Looks for the program that the interpreter would start for the command, as it looks for it:
+// `word` gets the command's first word as the interpreter reads it, `path` the file found.
+ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path);
+
+}  // namespace hatchlet

@@ -1,0 +1,319 @@
+// Starting the processor: a plain command is started directly, as dash (/bin/sh) would start it,
+// so that no second program runs per job and the processor is the child that dies with this
+// program; anything else goes to /bin/sh -c. Started directly, the processor sees what it would
+// see through the shell: the words as its arguments, the program found along PATH as dash finds
+// it, the environment as dash hands it on (its PWD, IFS, OPTIND and PPID, names that are no shell
+// variable's left out, a repeated name's last value), a file that the system cannot execute run
+// by /bin/sh, and the shell's line on standard error and exit code when nothing can be started.
+#include "platform/linux/processor_launch.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace hatchlet {
+namespace {
+
+constexpr char kShell[] = "/bin/sh";
+// How dash begins an error line about the command given with -c, and one from its start-up,
+// before it has taken its name from its arguments.
+constexpr char kCommandErrorStart[] = "/bin/sh: 1: ";
+constexpr char kStartErrorStart[] = "sh: 0: ";
+// The values dash gives these variables whenever it starts, exported when they were.
+constexpr char kShellIfs[] = "IFS= \t\n";
+constexpr char kShellOptind[] = "OPTIND=1";
+constexpr int kNotFound = 127;
+constexpr int kNotExecutable = 126;
+
+bool IsNameStart(uint8_t c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsNameByte(uint8_t c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+
+// The length of the entry's name when it is a shell variable's ("NAME=value"), and its hash;
+// else 0, and dash does not hand the entry on.
+size_t ShellNameLength(const char* entry, uint32_t& hash) {
+  auto byte = [entry](size_t i) { return static_cast<uint8_t>(entry[i]); };
+  if (!IsNameStart(byte(0))) return 0;
+  hash = 2166136261u;  // FNV-1a
+  size_t n = 0;
+  do {
+    hash = (hash ^ byte(n)) * 16777619u;
+  } while (IsNameByte(byte(++n)));
+  return entry[n] == '=' ? n : 0;
+}
+
+bool Names(const char* entry, size_t length, const char* name) {
+  return std::strlen(name) == length && std::memcmp(entry, name, length) == 0;
+}
+
+// The names that entries of the environment set, in a table of their hashes, so that finding the
+// last entry of each name costs in proportion to the entries.
+class NameTable {
+ public:
+  explicit NameTable(size_t entries) {
+    while (size_ < 2 * entries) size_ *= 2;
+    slots_ = new Slot[size_]();
+  }
+  ~NameTable() { delete[] slots_; }
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+
+  // True the first time the entry's name is added.
+  bool Add(const char* entry, size_t length, uint32_t hash) {
+    for (size_t at = hash & (size_ - 1);; at = (at + 1) & (size_ - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.entry == nullptr) {
+        slot = {entry, length, hash};
+        return true;
+      }
+      if (slot.hash == hash && slot.length == length &&
+          std::memcmp(slot.entry, entry, length) == 0) {
+        return false;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    const char* entry;
+    size_t length;
+    uint32_t hash;
+  };
+  size_t size_ = 16;
+  Slot* slots_;
+};
+
+// The system's text of an error number, as strerror gives it untranslated; callable in the child.
+const char* ErrorText(int error, char (&unknown)[32]) {
+  if (const char* text = strerrordesc_np(error)) return text;
+  char digits[12];
+  int n = 0;
+  for (auto value = static_cast<unsigned>(error); n == 0 || value > 0; value /= 10) {
+    digits[n++] = static_cast<char>('0' + value % 10);
+  }
+  size_t at = 0;
+  for (const char* p = "Unknown error "; *p != '\0'; ++p) unknown[at++] = *p;
+  while (n > 0) unknown[at++] = digits[--n];
+  unknown[at] = '\0';
+  return unknown;
+}
+
+// The next entry of a PATH value after `entry`, or null after the last.
+const char* NextEntry(const char* entry) {
+  const char* colon = std::strchr(entry, ':');
+  return colon != nullptr ? colon + 1 : nullptr;
+}
+
+// The file that the PATH entry names for `name` (an empty entry is the current directory, the
+// name alone); false when it is too long to be a path at all.
+bool Candidate(const char* entry, const char* name, char (&out)[PATH_MAX]) {
+  size_t length = std::strcspn(entry, ":");
+  size_t name_length = std::strlen(name);
+  if (length + 1 + name_length >= sizeof out) return false;
+  size_t at = 0;
+  if (length > 0) {
+    std::memcpy(out, entry, length);
+    out[length] = '/';
+    at = length + 1;
+  }
+  std::memcpy(out + at, name, name_length + 1);
+  return true;
+}
+
+// What the shell says and how it ends when it cannot start `name`.
+[[noreturn]] void FailAsTheShell(const char* name, int error, int exit_code) {
+  char unknown[32];
+  const char* text = error == ENOENT || error == ENOTDIR ? "not found" : ErrorText(error, unknown);
+  struct iovec parts[] = {
+      {const_cast<char*>(kCommandErrorStart), sizeof kCommandErrorStart - 1},
+      {const_cast<char*>(name), std::strlen(name)},
+      {const_cast<char*>(": "), 2},
+      {const_cast<char*>(text), std::strlen(text)},
+      {const_cast<char*>("\n"), 1},
+  };
+  (void)!writev(STDERR_FILENO, parts, sizeof parts / sizeof parts[0]);
+  _exit(exit_code);
+}
+
+int ExitCodeFor(int error) {
+  bool not_found = error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG;
+  return not_found ? kNotFound : kNotExecutable;
+}
+
+// The value of PATH that dash reads in an environment: the last entry's.
+const char* SearchPathIn(char* const* environment) {
+  const char* path = nullptr;
+  for (char* const* p = environment; p != nullptr && *p != nullptr; ++p) {
+    if (std::strncmp(*p, "PATH=", 5) == 0) path = *p + 5;
+  }
+  return path;
+}
+
+}  // namespace
+
+ProcessorStart HowProcessorStarts(const ShortStr& command) {
+  if (!IsPlainCommand(command)) return ProcessorStart::kInterpreter;
+  const char* path = SearchPathIn(environ);
+  return IsPlainSearchPath(path != nullptr ? path : kShellDefaultPath)
+             ? ProcessorStart::kDirect
+             : ProcessorStart::kInterpreter;
+}
+
+lnx::ProcessorLaunch::ProcessorLaunch(const ShortStr& command, char* const* environment,
+                                      ProcessorStart how)
+    : how_(how), environment_(environment) {
+  argv_[0] = nullptr;
+  if (how_ == ProcessorStart::kInterpreter) {
+    std::memcpy(text_, command.Bytes(), static_cast<size_t>(command.Length()));
+    text_[command.Length()] = '\0';
+    argv_[1] = const_cast<char*>(kShell);
+    argv_[2] = const_cast<char*>("-c");
+    argv_[3] = text_;
+    argv_[4] = nullptr;
+    return;
+  }
+  SplitPlainCommand(command, text_, argv_ + 1);
+
+  // Dash hands on one entry per variable, its name's last, in an order of its own; here the
+  // entries' own. Taken from the last entry back, they fill the array from its end.
+  size_t count = 0;
+  while (environment[count] != nullptr) ++count;
+  shell_environment_ = new char*[count + 2];
+  NameTable names(count);
+  size_t first = count + 1;
+  const char* pwd = nullptr;
+  for (size_t i = count; i-- > 0;) {
+    char* entry = environment[i];
+    uint32_t hash = 0;
+    size_t length = ShellNameLength(entry, hash);
+    if (length == 0 || !names.Add(entry, length, hash)) continue;
+    if (Names(entry, length, "PWD")) {
+      pwd = entry + 4;
+      continue;
+    }
+    if (Names(entry, length, "PATH")) search_path_ = entry + 5;
+    if (Names(entry, length, "IFS")) entry = const_cast<char*>(kShellIfs);
+    if (Names(entry, length, "OPTIND")) entry = const_cast<char*>(kShellOptind);
+    if (Names(entry, length, "PPID")) {
+      // The shell's parent would be this program, as the processor's is.
+      std::snprintf(ppid_entry_, sizeof ppid_entry_, "PPID=%ld", static_cast<long>(getpid()));
+      entry = ppid_entry_;
+    }
+    shell_environment_[--first] = entry;
+  }
+  size_t n = count + 1 - first;
+  std::memmove(shell_environment_, shell_environment_ + first, n * sizeof(char*));
+
+  // PWD as dash sets it: kept when it names the current directory by an absolute path, else
+  // the current directory's real path.
+  struct stat named_directory {};
+  struct stat current {};
+  if (pwd != nullptr && pwd[0] == '/' && stat(pwd, &named_directory) == 0 &&
+      stat(".", &current) == 0 && named_directory.st_dev == current.st_dev &&
+      named_directory.st_ino == current.st_ino) {
+    shell_environment_[n++] = const_cast<char*>(pwd - 4);
+  } else {
+    char* directory = getcwd(nullptr, 0);
+    if (directory == nullptr) {
+      char unknown[32];
+      int written = std::snprintf(warning_, sizeof warning_, "%sgetcwd() failed: %s\n",
+                                  kStartErrorStart, ErrorText(errno, unknown));
+      warning_length_ = written > 0 ? static_cast<size_t>(written) : 0;
+    }
+    size_t length = directory != nullptr ? std::strlen(directory) : 0;
+    own_pwd_ = new char[length + 5];
+    std::memcpy(own_pwd_, "PWD=", 4);
+    if (length > 0) std::memcpy(own_pwd_ + 4, directory, length);
+    own_pwd_[length + 4] = '\0';
+    std::free(directory);
+    shell_environment_[n++] = own_pwd_;
+  }
+  shell_environment_[n] = nullptr;
+}
+
+lnx::ProcessorLaunch::~ProcessorLaunch() {
+  delete[] shell_environment_;
+  delete[] own_pwd_;
+}
+
+void lnx::ProcessorLaunch::Exec() {
+  if (how_ == ProcessorStart::kDirect) ExecDirectly();
+  execve(kShell, argv_ + 1, environment_);
+  _exit(kNotFound);
+}
+
+// As dash's exec: a file that the system cannot execute is run by /bin/sh, with its path in
+// place of the command's first word, unless a NUL byte in its first line (of the first 128 bytes)
+// tells a binary file of another system, or it cannot be read.
+void lnx::ProcessorLaunch::TryExec(char* program, char** argv) {
+  execve(program, argv, shell_environment_);
+  if (errno != ENOEXEC) return;
+  int fd = open(program, O_RDONLY | O_NOCTTY);
+  if (fd < 0) return;
+  char start[128];
+  ssize_t n = read(fd, start, sizeof start);
+  int error = errno;
+  close(fd);
+  errno = error;
+  if (n < 0) return;
+  for (ssize_t i = 0; i < n && start[i] != '\n'; ++i) {
+    if (start[i] == '\0') {
+      errno = ENOEXEC;
+      return;
+    }
+  }
+  argv[0] = program;
+  argv[-1] = const_cast<char*>(kShell);
+  execve(kShell, argv - 1, shell_environment_);
+}
+
+void lnx::ProcessorLaunch::ExecDirectly() {
+  if (warning_length_ > 0) (void)!write(STDERR_FILENO, warning_, warning_length_);
+  char** argv = argv_ + 1;
+  char* name = argv[0];
+  int error = ENOENT;
+  if (std::strchr(name, '/') != nullptr) {
+    TryExec(name, argv);
+    error = errno;
+    FailAsTheShell(argv[0], error, ExitCodeFor(error));
+  }
+  // The shell looks along PATH for the first regular file of the name that it may execute, and
+  // fails with 127 when there is none; from there on it starts the first that the system will.
+  char candidate[PATH_MAX];
+  int found = 0;
+  for (const char* entry = search_path_;; ++found) {
+    if (entry == nullptr) FailAsTheShell(name, error, kNotFound);
+    struct stat st {};
+    if (!Candidate(entry, name, candidate)) {
+      error = ENAMETOOLONG;
+    } else if (stat(candidate, &st) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) error = errno;
+    } else {
+      error = EACCES;
+      if (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, candidate, X_OK, AT_EACCESS) == 0) break;
+    }
+    entry = NextEntry(entry);
+  }
+  error = ENOENT;
+  int index = 0;
+  for (const char* entry = search_path_; entry != nullptr; entry = NextEntry(entry), ++index) {
+    if (index < found) continue;
+    int failure = ENAMETOOLONG;
+    if (Candidate(entry, name, candidate)) {
+      TryExec(candidate, argv);
+      failure = errno;
+    }
+    if (failure != ENOENT && failure != ENOTDIR) error = failure;
+  }
+  FailAsTheShell(argv[0], error, ExitCodeFor(error));
+}
+
+}  // namespace hatchlet

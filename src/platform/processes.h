@@ -1,0 +1,47 @@
+// Running the fileecho processor.
+//
+// Backend: RunCommandInterpreter, ChildExitCode; MaxCommandLength and HowProcessorStarts
+// (drives/drive_systems.cc for W32, OS2 and DPMI). Shared: PlatformStatus (system_calls.cc), which
+// the backend sets, as FileDate (files.h) does.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "text/text.h"
+
+namespace hatchlet {
+
+// The longest command the build's interpreter receives whole.
+int MaxCommandLength();
+
+// The job's values, each under the name of its variable, which the host build puts in the
+// processor's environment (HATCHLET_DESCRIPTION, ...), so that a runstring can quote them where a
+// macro would hand them to the shell raw; a value that holds a NUL byte, which the environment
+// cannot carry whole, keeps the processor from starting. The other builds hand the processor
+// their environment as it is.
+struct ProcessorVariable {
+  const char* name = nullptr;
+  ShortStr value;
+};
+struct ProcessorValues {
+  static constexpr int kMost = 8;
+  ProcessorVariable variables[kMost];
+  int count = 0;
+};
+
+enum class ProcessorStart : uint8_t { kInterpreter, kDirect };
+// How the build starts this expanded command: through its command interpreter, or directly.
+// The host build starts a command directly when /bin/sh would read nothing in it but words
+// (rules/plain_command.h), and then as the shell would start it; the other builds always use
+// their interpreter.
+ProcessorStart HowProcessorStarts(const ShortStr& command);
+// Runs the command as HowProcessorStarts says, with its standard output discarded, and waits for
+// it to end. A stop request that came before it starts keeps it from starting.
+void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job = {});
+// The exit code of the last child; non-zero when it failed, ended abnormally or never started.
+int32_t ChildExitCode();
+// What the last file search or program start told: nothing failed, or the system's error.
+extern SystemError PlatformStatus;
+
+}  // namespace hatchlet

@@ -1,0 +1,27 @@
+// How each style of command interpreter reads quotes and special characters, and which bytes of a
+// command it takes for more than text: pure text work, so that the rules of every build are
+// tested on any host. The build's own style is InterpreterQuoting() (build.h).
+#pragma once
+
+#include <cstdint>
+
+#include "text/text.h"
+
+namespace hatchlet {
+
+enum class QuotingStyle : uint8_t {
+  kPosixShell,  // sh: '...' holds anything but "'"; "..." holds all but $ ` \ "; \ escapes
+  kWindowsCmd,  // cmd.exe: "..." holds all but % & "; ^ escapes outside quotes
+  kDosCommand,  // COMMAND.COM: no quotes at all
+};
+
+// Where a byte of a command stands for the interpreter.
+enum class QuoteContext : uint8_t { kUnquoted, kSingleQuotes, kDoubleQuotes };
+
+// Reads the command as an interpreter of that style does and returns the position of the first
+// byte with origin[position - 1] == from that it takes for more than text (a blank that splits
+// words counts), with its context; 0 when there is none. `origin` holds one mark per byte.
+int FirstUnsafeByte(QuotingStyle style, const ShortStr& command, const uint8_t* origin,
+                    uint8_t from, QuoteContext& context);
+
+}  // namespace hatchlet
