@@ -35,10 +35,12 @@ class CheckingReader : public ConfigReader {
   int unknown_calls = 0;
   int warnings = 0;
   int refusals = 0;  // Parse calls that returned ParseAlreadyRead
+  int stops = 0;     // fatal stops; the reader's only one is an INCLUDE line cut at the limit
 
   ParseResult Parse(const ShortStr& name) override {
     const int listed_before = Includes().Count();
     const int32_t errors_before = ErrorCount();
+    const int stops_before = stops;
     ShortStr path;
     if (!FullPathFits(name, path)) {
       // Cut, the path would name another file: refused before it is listed or opened.
@@ -55,7 +57,9 @@ class CheckingReader : public ConfigReader {
     ParseResult r = ConfigReader::Parse(name);
     levels_.pop_back();
     FUZZ_CHECK(r == ParseOk || r == ParseCannotOpen || r == ParseCannotRead ||
-               r == ParseAlreadyRead);
+               r == ParseAlreadyRead || r == ParseStopped);
+    // A stop ends every level of the reading, and only a stop does.
+    FUZZ_CHECK((r == ParseStopped) == (stops > stops_before));
     if (r == ParseAlreadyRead) {
       // Refused before anything is opened: one error, nothing listed.
       ++refusals;
@@ -109,9 +113,12 @@ class CheckingReader : public ConfigReader {
                t.rfind("Cyclic/dupe include - ", 0) == 0);
   }
 
-  [[noreturn]] void ReportFatal(const ShortStr& text) override {
-    std::fprintf(stderr, "the base reader reported a fatal stop: %s\n", Str(text).c_str());
-    std::abort();
+  // A cut INCLUDE operand would name some other file, so the reader stops there, at that line,
+  // and no hook is called after it.
+  void ReportFatal(const ShortStr& text) override {
+    CheckNewLine();
+    FUZZ_CHECK(Str(text) == "value of keyword \"Include\" is too long");
+    ++stops;
   }
 
  private:
@@ -122,6 +129,7 @@ class CheckingReader : public ConfigReader {
 
   // Each line gives at most one keyword call or one warning, in line order.
   void CheckNewLine() {
+    FUZZ_CHECK(stops == 0);
     FUZZ_CHECK(!levels_.empty());
     Level& level = levels_.back();
     FUZZ_CHECK(FileName() == level.name);
@@ -156,8 +164,8 @@ void WriteTree(const uint8_t* data, size_t size) {
 void CheckParse() {
   CheckingReader reader;
   ClearIoError();
-  // "a" is always a regular file, so problems inside it never change the result.
-  FUZZ_CHECK(reader.Parse("a") == ParseOk);
+  // "a" is always a regular file, so problems inside it never change the result; only a stop does.
+  FUZZ_CHECK(reader.Parse("a") == (reader.stops > 0 ? ParseStopped : ParseOk));
   FUZZ_CHECK(IoOk());
   FUZZ_CHECK(reader.ErrorCount() >= reader.unknown_calls);
   // Every error is an unknown keyword, a directive that failed (it warns), or a refused name.
