@@ -1,15 +1,15 @@
 // What /bin/sh makes of a runstring, for a check that runs nothing: how a runstring names the
 // job's values in the processor's environment, and the program it starts, looked for along PATH
 // as the shell looks.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <errno.h>
 
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/program_search.h"
 #include "platform/platform.h"
 #include "platform/rules/plain_command.h"
+
+extern char** environ;
 
 namespace hatchlet {
 namespace {
@@ -68,42 +68,32 @@ bool IsShellOwn(const ShortStr& word) {
 
 // kFound for an executable regular file, kNotExecutable for another entry, kNotFound for none.
 ProgramSearch LookAt(const char* path) {
-  struct stat st {};
-  if (stat(path, &st) != 0) return ProgramSearch::kNotFound;
-  // As the shell asks: for this process's effective user.
-  if (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) != 0) {
-    return ProgramSearch::kNotExecutable;
-  }
-  return ProgramSearch::kFound;
+  int why = lnx::ExecutableFileError(path);
+  if (why == 0) return ProgramSearch::kFound;
+  return why == EACCES ? ProgramSearch::kNotExecutable : ProgramSearch::kNotFound;
 }
 
+// Along the PATH that the processor gets, which is this program's.
 ProgramSearch SearchPath(const ShortStr& word, ShortStr& path) {
-  const char* list = std::getenv("PATH");
-  if (list == nullptr) list = kShellDefaultPath;
+  char name[ShortStr::kCapacity + 1];
+  std::memcpy(name, word.Bytes(), static_cast<size_t>(word.Length()));
+  name[word.Length()] = '\0';
+  const char* list = lnx::SearchPathIn(environ);
   ProgramSearch best = ProgramSearch::kNotFound;
-  for (const char* entry = list;; ++entry) {
-    const char* end = std::strchr(entry, ':');
-    size_t length = end != nullptr ? static_cast<size_t>(end - entry) : std::strlen(entry);
-    // An empty entry is the current directory.
-    char candidate[4096];
-    if (length + static_cast<size_t>(word.Length()) + 3 <= sizeof candidate) {
-      size_t at = 0;
-      if (length == 0) candidate[at++] = '.';
-      std::memcpy(candidate + at, entry, length);
-      at += length;
-      candidate[at++] = '/';
-      std::memcpy(candidate + at, word.Bytes(), static_cast<size_t>(word.Length()));
-      candidate[at + static_cast<size_t>(word.Length())] = '\0';
-      ProgramSearch found = LookAt(candidate);
-      if (found != ProgramSearch::kNotFound && best != ProgramSearch::kFound) {
-        best = found;
-        path = ShortStr(candidate);
-      }
-      if (found == ProgramSearch::kFound) return found;
+  for (const char* entry = list != nullptr ? list : kShellDefaultPath; entry != nullptr;
+       entry = lnx::NextSearchEntry(entry)) {
+    char candidate[PATH_MAX];
+    if (!lnx::SearchCandidate(entry, name, candidate)) continue;
+    ProgramSearch found = LookAt(candidate);
+    if (found != ProgramSearch::kNotFound && best != ProgramSearch::kFound) {
+      best = found;
+      // An empty entry's file is shown as the current directory's.
+      path = std::strchr(candidate, '/') != nullptr ? ShortStr(candidate)
+                                                    : ShortStr("./") + ShortStr(candidate);
     }
-    if (end == nullptr) return best;
-    entry = end;
+    if (found == ProgramSearch::kFound) return found;
   }
+  return best;
 }
 
 }  // namespace

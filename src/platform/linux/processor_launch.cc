@@ -7,6 +7,8 @@
 // by /bin/sh, and the shell's line on standard error and exit code when nothing can be started.
 #include "platform/linux/processor_launch.h"
 
+#include "platform/linux/program_search.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -106,28 +108,6 @@ const char* ErrorText(int error, char (&unknown)[32]) {
   return unknown;
 }
 
-// The next entry of a PATH value after `entry`, or null after the last.
-const char* NextEntry(const char* entry) {
-  const char* colon = std::strchr(entry, ':');
-  return colon != nullptr ? colon + 1 : nullptr;
-}
-
-// The file that the PATH entry names for `name` (an empty entry is the current directory, the
-// name alone); false when it is too long to be a path at all.
-bool Candidate(const char* entry, const char* name, char (&out)[PATH_MAX]) {
-  size_t length = std::strcspn(entry, ":");
-  size_t name_length = std::strlen(name);
-  if (length + 1 + name_length >= sizeof out) return false;
-  size_t at = 0;
-  if (length > 0) {
-    std::memcpy(out, entry, length);
-    out[length] = '/';
-    at = length + 1;
-  }
-  std::memcpy(out + at, name, name_length + 1);
-  return true;
-}
-
 // What the shell says and how it ends when it cannot start `name`.
 [[noreturn]] void FailAsTheShell(const char* name, int error, int exit_code) {
   char unknown[32];
@@ -148,20 +128,11 @@ int ExitCodeFor(int error) {
   return not_found ? kNotFound : kNotExecutable;
 }
 
-// The value of PATH that dash reads in an environment: the last entry's.
-const char* SearchPathIn(char* const* environment) {
-  const char* path = nullptr;
-  for (char* const* p = environment; p != nullptr && *p != nullptr; ++p) {
-    if (std::strncmp(*p, "PATH=", 5) == 0) path = *p + 5;
-  }
-  return path;
-}
-
 }  // namespace
 
 ProcessorStart HowProcessorStarts(const ShortStr& command) {
   if (!IsPlainCommand(command)) return ProcessorStart::kInterpreter;
-  const char* path = SearchPathIn(environ);
+  const char* path = lnx::SearchPathIn(environ);
   return IsPlainSearchPath(path != nullptr ? path : kShellDefaultPath)
              ? ProcessorStart::kDirect
              : ProcessorStart::kInterpreter;
@@ -291,23 +262,22 @@ void lnx::ProcessorLaunch::ExecDirectly() {
   int found = 0;
   for (const char* entry = search_path_;; ++found) {
     if (entry == nullptr) FailAsTheShell(name, error, kNotFound);
-    struct stat st {};
-    if (!Candidate(entry, name, candidate)) {
+    if (!SearchCandidate(entry, name, candidate)) {
       error = ENAMETOOLONG;
-    } else if (stat(candidate, &st) != 0) {
-      if (errno != ENOENT && errno != ENOTDIR) error = errno;
     } else {
-      error = EACCES;
-      if (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, candidate, X_OK, AT_EACCESS) == 0) break;
+      int why = ExecutableFileError(candidate);
+      if (why == 0) break;
+      if (why != ENOENT && why != ENOTDIR) error = why;
     }
-    entry = NextEntry(entry);
+    entry = NextSearchEntry(entry);
   }
   error = ENOENT;
   int index = 0;
-  for (const char* entry = search_path_; entry != nullptr; entry = NextEntry(entry), ++index) {
+  for (const char* entry = search_path_; entry != nullptr;
+       entry = NextSearchEntry(entry), ++index) {
     if (index < found) continue;
     int failure = ENAMETOOLONG;
-    if (Candidate(entry, name, candidate)) {
+    if (SearchCandidate(entry, name, candidate)) {
       TryExec(candidate, argv);
       failure = errno;
     }
