@@ -7,8 +7,6 @@
 // by /bin/sh, and the shell's line on standard error and exit code when nothing can be started.
 #include "platform/linux/processor_launch.h"
 
-#include "platform/linux/program_search.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -19,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/linux/program_search.h"
 
 extern char** environ;
 
