@@ -25,6 +25,10 @@ struct CheckOptions {
 enum OptionsResult : uint8_t { kOptionsOk, kOptionsHelp, kOptionsVersion, kOptionsWrong };
 OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint);
 extern const char kCheckUsage[];
+// The usage and every option of the check's and of the run's, a line each.
+void PrintCheckHelp();
+// " with --keep-going" for each run option set, as the banner names them.
+ShortStr RunOptionsShown(const RunOptions& run);
 
 // --- The report -----------------------------------------------------------------------------
 

@@ -9,6 +9,40 @@ namespace {
 constexpr int32_t kDefaultWeeks = 4;
 constexpr int32_t kMostWeeks = 260;
 
+enum CheckOption : int { kDateOption, kCalendarOption, kListOption };
+
+const OptionRow kCheckOptionRows[] = {
+    {"--date",
+     nullptr,
+     OptionKind::kOwn,
+     nullptr,
+     kDateOption,
+     OptionValue::kRequired,
+     "YYYY-MM-DD",
+     {"what a run on that day would do (at this time of day)", nullptr},
+     nullptr},
+    {"--calendar",
+     nullptr,
+     OptionKind::kOwn,
+     nullptr,
+     kCalendarOption,
+     OptionValue::kOptional,
+     "N",
+     {"the days of the next N weeks (4 unless given, at most 260) on which", "each job is sent"},
+     nullptr},
+    {"--list",
+     nullptr,
+     OptionKind::kOwn,
+     nullptr,
+     kListOption,
+     OptionValue::kNone,
+     nullptr,
+     {"one line per job instead of its block", nullptr},
+     nullptr},
+};
+const OptionTable kCheckOptions = {
+    kCheckOptionRows, static_cast<int>(sizeof kCheckOptionRows / sizeof *kCheckOptionRows)};
+
 bool IsNumber(const ShortStr& text) {
   if (text.Empty() || text.Length() > 3) return false;
   for (int i = 1; i <= text.Length(); ++i) {
@@ -17,18 +51,33 @@ bool IsNumber(const ShortStr& text) {
   return true;
 }
 
-// "--name" alone, or "--name=value" with its value attached.
-bool OptionNamed(const ShortStr& argument, const char* name, ShortStr& value, bool& attached) {
-  ShortStr n(name);
-  attached = false;
-  if (argument == n) return true;
-  if (argument.Length() > n.Length() && SubText(argument, 1, n.Length()) == n &&
-      argument[n.Length() + 1] == '=') {
-    value = SubText(argument, n.Length() + 2, ShortStr::kCapacity);
-    attached = true;
-    return true;
+// One of the check's own options, with its value; false with the complaint.
+bool ReadOwnOption(const OptionRow& row, const ShortStr& value, bool attached,
+                   CheckOptions& options, ShortStr& complaint) {
+  switch (row.own) {
+    case kDateOption:
+      if (!ReadIsoDate(value, options.date)) {
+        complaint = ShortStr("not a date (YYYY-MM-DD, 1980 to 2107) - ") + value;
+        return false;
+      }
+      options.date_given = true;
+      return true;
+    case kCalendarOption: {
+      options.calendar_weeks = kDefaultWeeks;
+      if (!attached) return true;
+      int32_t weeks = IsNumber(value) ? TextToInt(value) : 0;
+      if (weeks < 1 || weeks > kMostWeeks) {
+        complaint = ShortStr("not a number of weeks (1 to 260) - ") + value;
+        return false;
+      }
+      options.calendar_weeks = weeks;
+      return true;
+    }
+    case kListOption:
+      options.list = true;
+      return true;
   }
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -37,50 +86,61 @@ const char kCheckUsage[] =
     "usage: hatchlet-check [--date YYYY-MM-DD] [--calendar[=N]] [--list] [run options] [--] "
     "config1 [config2 ...]";
 
+void PrintCheckHelp() {
+  const OptionTable tables[] = {kCheckOptions, kRunOptions};
+  Line(kCheckUsage);
+  Line("");
+  Line("Shows what a run would do with its configs, without doing it; its own options:");
+  ForEachHelpLine(tables, 1, Line);
+  Line("and the run's options, so that a run's command line pastes in:");
+  ForEachHelpLine(tables + 1, 1, Line);
+  Line("manual page: hatchlet-check(1)");
+}
+
+ShortStr RunOptionsShown(const RunOptions& run) {
+  ShortStr text;
+  for (int i = 0; i < kRunOptions.count; ++i) {
+    const OptionRow& row = kRunOptions.rows[i];
+    if (row.sets != nullptr && run.*row.sets) text = text + " with " + row.long_name;
+  }
+  return text;
+}
+
 OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint) {
   int n = ArgumentCount();
   int i = 1;
-  for (; i <= n; ++i) {
+  for (bool more = true; more && i <= n; ++i) {
     ShortStr a = Argument(i);
     ShortStr value;
     bool attached = false;
-    if (a == "--help" || a == "-h") return kOptionsHelp;
-    if (a == "--version" || a == "-V") return kOptionsVersion;
-    if (OptionNamed(a, "--date", value, attached)) {
-      if (!attached && i < n) value = Argument(++i);
-      if (!ReadIsoDate(value, options.date)) {
-        complaint = ShortStr("not a date (YYYY-MM-DD, 1980 to 2107) - ") + value;
-        return kOptionsWrong;
-      }
-      options.date_given = true;
-    } else if (OptionNamed(a, "--calendar", value, attached)) {
-      options.calendar_weeks = kDefaultWeeks;
-      if (attached) {
-        int32_t weeks = IsNumber(value) ? TextToInt(value) : 0;
-        if (weeks < 1 || weeks > kMostWeeks) {
-          complaint = ShortStr("not a number of weeks (1 to 260) - ") + value;
-          return kOptionsWrong;
-        }
-        options.calendar_weeks = weeks;
-      }
-    } else if (a == "--list") {
-      options.list = true;
-    } else {
-      // What is no option of the check's own is read as the run reads its command line.
-      RunArgument run = RunArgumentOf(a);
-      if (run == RunArgument::kConfig) break;
-      if (run == RunArgument::kEndOfOptions) {
-        ++i;
-        break;
-      }
-      if (run == RunArgument::kKeepGoing) {
-        options.run.keep_going = true;
-      } else if (run == RunArgument::kCatchUp) {
-        options.run.catch_up = true;
-      } else {
+    const OptionRow* row = FindOption(kCheckOptions, a, value, attached);
+    if (row == nullptr) {
+      // What is no option of the check's own is read as the run reads its command line; the
+      // check's help and version are its own in every build.
+      row = FindOption(kRunOptions, a, value, attached);
+      bool own =
+          row != nullptr && (row->kind == OptionKind::kHelp || row->kind == OptionKind::kVersion);
+      if (!own && !IsOptionArgument(a)) break;
+      if (row == nullptr || attached) {
         complaint = ShortStr("unknown option - ") + a;
         return kOptionsWrong;
       }
+    }
+    if (row->value == OptionValue::kRequired && !attached && i < n) value = Argument(++i);
+    switch (row->kind) {
+      case OptionKind::kOwn:
+        if (!ReadOwnOption(*row, value, attached, options, complaint)) return kOptionsWrong;
+        break;
+      case OptionKind::kSets:
+        options.run.*row->sets = true;
+        break;
+      case OptionKind::kHelp:
+        return kOptionsHelp;
+      case OptionKind::kVersion:
+        return kOptionsVersion;
+      case OptionKind::kEndOfOptions:
+        more = false;
+        break;
     }
   }
   options.first_config = i;

@@ -68,16 +68,19 @@ void RunCheck(int argc, char** argv) {
     Line(banner);
     StopProgram(kCheckClean);
   }
-  if (result != kOptionsOk) {
-    if (result == kOptionsWrong) Line(ShortStr("hatchlet-check: ") + complaint);
+  if (result == kOptionsHelp) {
+    PrintCheckHelp();
+    StopProgram(kCheckClean);
+  }
+  if (result == kOptionsWrong) {
+    Line(ShortStr("hatchlet-check: ") + complaint);
     Line(kCheckUsage);
-    StopProgram(result == kOptionsHelp ? kCheckClean : kCheckErrors);
+    StopProgram(kCheckErrors);
   }
   static ClockMoment moment;
   moment = CheckedMoment(options);
   Line(banner + ": what a run on " + DayText(moment.local) + " would do" +
-       (options.run.keep_going ? " with --keep-going" : "") +
-       (options.run.catch_up ? " with --catch-up" : ""));
+       RunOptionsShown(options.run));
   EndLine();
   CheckCommandLine(options);
 

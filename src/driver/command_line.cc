@@ -1,18 +1,122 @@
-// The run's command line: the options before the configs (in the build that takes them), the
+// The run's command line: the options before the configs (in the builds that take them), the
 // usage rule of the first config, and the texts of the usage and of --help.
 #include "diag/diag.h"
 #include "driver/driver.h"
 
 namespace hatchlet {
+namespace {
 
-RunArgument RunArgumentOf(const ShortStr& argument) {
-  if (!TakesOptions() || argument.Length() < 2 || argument[1] != '-') return RunArgument::kConfig;
-  if (argument == "--") return RunArgument::kEndOfOptions;
-  if (argument == "--keep-going" || argument == "-k") return RunArgument::kKeepGoing;
-  if (argument == "--catch-up") return RunArgument::kCatchUp;
-  if (argument == "--help" || argument == "-h") return RunArgument::kHelp;
-  if (argument == "--version" || argument == "-V") return RunArgument::kVersion;
-  return RunArgument::kUnknownOption;
+const OptionRow kRunOptionRows[] = {
+    {"--keep-going",
+     "-k",
+     OptionKind::kSets,
+     &RunOptions::keep_going,
+     0,
+     OptionValue::kNone,
+     nullptr,
+     {"a config that would stop the run fails alone, and the run goes on",
+      "with the next; the exit code is then 255"},
+     nullptr},
+    {"--catch-up",
+     nullptr,
+     OptionKind::kSets,
+     &RunOptions::catch_up,
+     0,
+     OptionValue::kNone,
+     nullptr,
+     {"a job whose due day was missed since its flag file's date is sent", "once today"},
+     nullptr},
+    {"--help",
+     "-h",
+     OptionKind::kHelp,
+     nullptr,
+     0,
+     OptionValue::kNone,
+     nullptr,
+     {"this text", nullptr},
+     nullptr},
+    {"--version",
+     "-V",
+     OptionKind::kVersion,
+     nullptr,
+     0,
+     OptionValue::kNone,
+     nullptr,
+     {"the banner alone", nullptr},
+     nullptr},
+    {"--",
+     nullptr,
+     OptionKind::kEndOfOptions,
+     nullptr,
+     0,
+     OptionValue::kNone,
+     nullptr,
+     {"ends the options", nullptr},
+     nullptr},
+};
+
+// The text with blanks after it up to `width` bytes.
+ShortStr Padded(ShortStr text, int width) {
+  while (text.Length() < width) text = text + " ";
+  return text;
+}
+
+bool Honoured(const OptionRow& row) { return row.honoured == nullptr || row.honoured(); }
+
+// "-k, --keep-going", "--date YYYY-MM-DD", "--calendar[=N]".
+ShortStr NamesOf(const OptionRow& row) {
+  ShortStr names = row.short_name != nullptr ? ShortStr(row.short_name) + ", " : ShortStr();
+  names = names + row.long_name;
+  if (row.value == OptionValue::kRequired) names = names + " " + row.value_name;
+  if (row.value == OptionValue::kOptional) names = names + "[=" + row.value_name + "]";
+  return names;
+}
+
+}  // namespace
+
+const OptionTable kRunOptions = {kRunOptionRows,
+                                 static_cast<int>(sizeof kRunOptionRows / sizeof *kRunOptionRows)};
+
+bool IsOptionArgument(const ShortStr& argument) {
+  return TakesOptions() && argument.Length() >= 2 && argument[1] == '-';
+}
+
+const OptionRow* FindOption(const OptionTable& table, const ShortStr& argument, ShortStr& value,
+                            bool& attached) {
+  attached = false;
+  for (int i = 0; i < table.count; ++i) {
+    const OptionRow& row = table.rows[i];
+    if (!Honoured(row)) continue;
+    if (row.short_name != nullptr && argument == row.short_name) return &row;
+    ShortStr name(row.long_name);
+    if (argument == name) return &row;
+    if (row.value != OptionValue::kNone && argument.Length() > name.Length() &&
+        SubText(argument, 1, name.Length()) == name && argument[name.Length() + 1] == '=') {
+      value = SubText(argument, name.Length() + 2, ShortStr::kCapacity);
+      attached = true;
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+void ForEachHelpLine(const OptionTable* tables, int table_count, void (*line)(const ShortStr&)) {
+  int width = 0;
+  for (int t = 0; t < table_count; ++t) {
+    for (int i = 0; i < tables[t].count; ++i) {
+      int length = NamesOf(tables[t].rows[i]).Length();
+      if (Honoured(tables[t].rows[i]) && length > width) width = length;
+    }
+  }
+  ShortStr indent = Padded(ShortStr(), width + 4);
+  for (int t = 0; t < table_count; ++t) {
+    for (int i = 0; i < tables[t].count; ++i) {
+      const OptionRow& row = tables[t].rows[i];
+      if (!Honoured(row)) continue;
+      line(ShortStr("  ") + Padded(NamesOf(row), width) + "  " + row.help[0]);
+      if (row.help[1] != nullptr) line(indent + row.help[1]);
+    }
+  }
 }
 
 bool AsksForUsage(const ShortStr& first_config) { return FindText("?", first_config) != 0; }
@@ -21,31 +125,27 @@ RunCommandLine ReadRunCommandLine() {
   RunCommandLine line;
   int n = ArgumentCount();
   int i = 1;
-  for (bool options = true; options && i <= n; ++i) {
-    switch (RunArgumentOf(Argument(i))) {
-      case RunArgument::kConfig:
-        options = false;
-        --i;
-        break;
-      case RunArgument::kEndOfOptions:
-        options = false;
-        break;
-      case RunArgument::kKeepGoing:
-        line.options.keep_going = true;
-        break;
-      case RunArgument::kCatchUp:
-        line.options.catch_up = true;
-        break;
-      case RunArgument::kHelp:
-        line.action = RunCommandLine::kHelp;
-        return line;
-      case RunArgument::kVersion:
-        line.action = RunCommandLine::kVersion;
-        return line;
-      case RunArgument::kUnknownOption:
-        line.action = RunCommandLine::kUsage;
-        return line;
+  for (; i <= n && IsOptionArgument(Argument(i)); ++i) {
+    ShortStr value;
+    bool attached = false;
+    const OptionRow* row = FindOption(kRunOptions, Argument(i), value, attached);
+    if (row == nullptr || attached) {
+      line.action = RunCommandLine::kUsage;
+      return line;
     }
+    if (row->kind == OptionKind::kEndOfOptions) {
+      ++i;
+      break;
+    }
+    if (row->kind == OptionKind::kHelp) {
+      line.action = RunCommandLine::kHelp;
+      return line;
+    }
+    if (row->kind == OptionKind::kVersion) {
+      line.action = RunCommandLine::kVersion;
+      return line;
+    }
+    if (row->sets != nullptr) line.options.*row->sets = true;
   }
   line.first_config = i;
   line.config_count = n - i + 1;

@@ -6,19 +6,10 @@
 namespace hatchlet {
 namespace {
 
-const char* const kHelpLines[] = {
-    "",
-    "Sends each job that is due today and not yet sent today; options come before the configs:",
-    "  -k, --keep-going  a config that would stop the run fails alone, and the run goes on",
-    "                    with the next; the exit code is then 255",
-    "  --catch-up        a job whose due day was missed since its flag file's date is sent",
-    "                    once today",
-    "  -h, --help        this text",
-    "  -V, --version     the banner alone",
-    "  --                ends the options",
-    "manual pages: hatchlet(1), hatchlet-check(1)",
-    "",
-};
+// The help text around the options' own lines.
+const char kHelpIntroduction[] =
+    "Sends each job that is due today and not yet sent today; options come before the configs:";
+const char kHelpManuals[] = "manual pages: hatchlet(1), hatchlet-check(1)";
 
 // The reader's warnings, printed as they come.
 class PrintedWarnings : public ReadingNotes {
@@ -77,7 +68,11 @@ void RunHatchlet(int argc, char** argv) {
       StopProgram(254);
     case RunCommandLine::kHelp:
       ConsoleWriteLine(UsageText());
-      for (const char* text : kHelpLines) ConsoleWriteLine(text);
+      ConsoleWriteLine("");
+      ConsoleWriteLine(kHelpIntroduction);
+      ForEachHelpLine(&kRunOptions, 1, ConsoleWriteLine);
+      ConsoleWriteLine(kHelpManuals);
+      ConsoleWriteLine("");
       StopProgram(0);
     case RunCommandLine::kVersion:
       StopProgram(0);  // the banner says it

@@ -461,10 +461,13 @@ std::vector<CheckCase> Cases() {
                .args = {"--calendar=0", "a.cfg"},
                .exit_code = 2,
                .shows = {"hatchlet-check: not a number of weeks (1 to 260) - 0\n"}});
-  c.push_back({.name = "help_shows_the_usage",
-               .args = {"--help"},
-               .exit_code = 0,
-               .shows = {"usage: hatchlet-check [--date YYYY-MM-DD]"}});
+  c.push_back(
+      {.name = "help_shows_the_usage_and_every_option_of_both_programs",
+       .args = {"--help"},
+       .exit_code = 0,
+       .shows = {"usage: hatchlet-check [--date YYYY-MM-DD]", "\n--date YYYY-MM-DD what",
+                 "\n--calendar[=N] the days", "\n--list one line", "\n-k, --keep-going a config",
+                 "\n--catch-up a job", "hatchlet-check(1)"}});
   c.push_back({.name = "most_weeks_of_a_calendar",
                .files = {{"a.cfg", Job("a", "daily")}},
                .args = {due_monday, "--calendar=260", "a.cfg"},
