@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "standins/dosx/dos_services.h"
+#include <dos_services.h>
+
 
 namespace dosx_standin {
 

@@ -2,8 +2,10 @@
 // to the registered handlers as OS/2 exceptions, newest handler first. Nothing repairs a fault
 // here, so a handler that answers XCPT_CONTINUE_EXECUTION is passed over like one that goes on
 // searching; after the last one the process ends as the host ends it.
+#define INCL_DOS
+#include <os2.h>
+
 #include "standins/host/host_faults.h"
-#include "standins/os2/doscalls.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <ctime>
 
+#define INCL_DOS
+#include <os2.h>
+
 #include "standins/host/host_clock.h"
-#include "standins/os2/doscalls.h"
 
 namespace os2_standin {
 

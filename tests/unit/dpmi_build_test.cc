@@ -14,10 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dos_services.h>
+
 #include "diag/diag.h"
 #include "platform/platform.h"
 #include "standin_support.h"
-#include "standins/dosx/dos_services.h"
 #include "test_text.h"
 #include "text/text.h"
 

@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#define INCL_DOS
+#include <os2.h>
+
 #include "diag/diag.h"
 #include "platform/platform.h"
 #include "standin_support.h"
-#include "standins/os2/doscalls.h"
 #include "test_text.h"
 #include "text/text.h"
 

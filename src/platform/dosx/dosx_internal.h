@@ -3,10 +3,11 @@
 // routine instead of the stand-in's.
 #pragma once
 
+#include <dos_services.h>
+
 #include <cstdint>
 
 #include "platform/errors.h"
-#include "standins/dosx/dos_services.h"
 #include "text/text.h"
 
 namespace hatchlet::dosx {

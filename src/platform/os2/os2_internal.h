@@ -1,9 +1,12 @@
-// Shared parts of the OS/2 backend's files, and the one place that names the system's interface:
-// a build for OS/2 itself includes <os2.h> with INCL_DOS here instead of the stand-in.
+// Shared parts of the OS/2 backend's files, and the one place that includes the system's
+// interface, <os2.h> with INCL_DOS: an OS/2 toolchain supplies it, the host build takes it from the
+// stand-in's include directory.
 #pragma once
 
+#define INCL_DOS
+#include <os2.h>
+
 #include "platform/errors.h"
-#include "standins/os2/doscalls.h"
 #include "text/text.h"
 
 namespace hatchlet::os2 {

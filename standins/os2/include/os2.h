@@ -1,7 +1,8 @@
 // The part of the OS/2 DOSCALLS interface that the OS/2 backend uses, declared from its
-// documentation for the stand-in that provides it on the host (the other files of this folder).
-// A build with a real OS/2 toolchain includes <os2.h> with INCL_DOS in its place and links the
-// system's DOSCALLS instead of the stand-in.
+// documentation for the stand-in that provides it on the host (the files of standins/os2). It
+// has the name of the system's own header, so that the backend includes it as it would the real
+// one; a build with a real OS/2 toolchain finds that header instead and links the system's
+// DOSCALLS in place of the stand-in.
 #pragma once
 
 #include <cstdint>
