@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "driver/driver.h"
+#include "text/containers.h"
 #include "text/text.h"
 
 namespace hatchlet {
@@ -117,7 +118,6 @@ struct JobDays {
 class SendDays {
  public:
   SendDays(const DateParts& first_day, int32_t days, int config_count, bool keep_going);
-  ~SendDays();
   SendDays(const SendDays&) = delete;
   SendDays& operator=(const SendDays&) = delete;
 
@@ -131,8 +131,9 @@ class SendDays {
   const DateParts& FirstDay() const { return first_day_; }
 
  private:
-  bool Bit(const uint8_t* bits, int position, int32_t day) const;
-  void SetBit(uint8_t* bits, int position, int32_t day);
+  using Bits = GrowableArray<uint8_t>;  // rows of a bit per day, row_bytes_ each
+  bool Bit(const Bits& bits, int row, int32_t day) const;
+  void SetBit(Bits& bits, int row, int32_t day);
 
   DateParts first_day_;
   int32_t days_;
@@ -140,10 +141,10 @@ class SendDays {
   bool keep_going_;
   int added_ = 0;
   int32_t row_bytes_;
-  uint8_t* sends_;      // a bit per config and day
-  uint8_t* stops_;      // a bit per config and day
-  uint8_t* stopped_;    // a bit per day: the run stopped before the next config
-  uint8_t* slot_sent_;  // a bit per slot and day: dated that day by a config before
+  Bits sends_;      // a row per config
+  Bits stops_;      // a row per config
+  Bits stopped_;    // one row: the run stopped before the next config
+  Bits slot_sent_;  // a row per slot: dated that day by a config before
   int slot_rows_;
 };
 

@@ -86,8 +86,8 @@ void RunCheck(int argc, char** argv) {
 
   int count = options.config_count;
   int32_t calendar_days = options.calendar_weeks * 7 + 7;
-  auto* jobs = new CheckedJob[static_cast<size_t>(count)];
-  auto* looker = new CheckFlagLooker(moment);
+  GrowableArray<CheckedJob> jobs(count);
+  CheckFlagLooker looker(moment);
   SendDays days(moment.local, calendar_days > kSendDaysAhead ? calendar_days : kSendDaysAhead + 1,
                 count, options.run.keep_going);
   CarriedValues carried;
@@ -97,7 +97,7 @@ void RunCheck(int argc, char** argv) {
       Line("the check was stopped by a signal");
       StopProgram(kCheckErrors);
     }
-    CheckConfig(position, moment, options, carried, *looker, days, jobs);
+    CheckConfig(position, moment, options, carried, looker, days, jobs.Data());
     if (stopped_at == 0 && days.Stops(position, 0) && !options.run.keep_going) {
       stopped_at = position;
       if (position < count && !options.list) {
@@ -107,9 +107,9 @@ void RunCheck(int argc, char** argv) {
       }
     }
   }
-  if (options.list) PrintJobList(days, jobs, count);
+  if (options.list) PrintJobList(days, jobs.Data(), count);
   if (options.calendar_weeks > 0) {
-    DrawCalendar(days, jobs, count, options.calendar_weeks, moment.local);
+    DrawCalendar(days, jobs.Data(), count, options.calendar_weeks, moment.local);
   }
   if (stopped_at != 0) {
     Line(ShortStr("a run stops at ") + Printable(jobs[stopped_at - 1].name) +

@@ -32,27 +32,19 @@ SendDays::SendDays(const DateParts& first_day, int32_t days, int config_count, b
       keep_going_(keep_going),
       row_bytes_((days + 7) / 8),
       slot_rows_(2 * config_count + 1) {
-  size_t config_bits = static_cast<size_t>(row_bytes_) * static_cast<size_t>(configs_ + 1);
-  sends_ = new uint8_t[config_bits]();
-  stops_ = new uint8_t[config_bits]();
-  stopped_ = new uint8_t[static_cast<size_t>(row_bytes_)]();
-  slot_sent_ = new uint8_t[static_cast<size_t>(row_bytes_) * static_cast<size_t>(slot_rows_)]();
+  sends_.Resize(row_bytes_ * (configs_ + 1));
+  stops_.Resize(row_bytes_ * (configs_ + 1));
+  stopped_.Resize(row_bytes_);
+  slot_sent_.Resize(row_bytes_ * slot_rows_);
 }
 
-SendDays::~SendDays() {
-  delete[] sends_;
-  delete[] stops_;
-  delete[] stopped_;
-  delete[] slot_sent_;
-}
-
-bool SendDays::Bit(const uint8_t* bits, int row, int32_t day) const {
+bool SendDays::Bit(const Bits& bits, int row, int32_t day) const {
   return (bits[row * row_bytes_ + day / 8] >> (day % 8)) & 1;
 }
 
-void SendDays::SetBit(uint8_t* bits, int row, int32_t day) {
-  bits[row * row_bytes_ + day / 8] =
-      static_cast<uint8_t>(bits[row * row_bytes_ + day / 8] | (1u << (day % 8)));
+void SendDays::SetBit(Bits& bits, int row, int32_t day) {
+  uint8_t& byte = bits[row * row_bytes_ + day / 8];
+  byte = static_cast<uint8_t>(byte | (1u << (day % 8)));
 }
 
 void SendDays::Add(const JobDays& job) {

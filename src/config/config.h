@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "text/containers.h"
 #include "text/text.h"
 
 namespace hatchlet {
@@ -60,7 +61,7 @@ class IncludeList {
   IncludeList(const IncludeList&) = delete;
   IncludeList& operator=(const IncludeList&) = delete;
 
-  int Count() const { return count_; }
+  int Count() const { return names_.Count(); }
   ShortStr At(int index) const;  // 0-based
   // The whole name, byte for byte: callers upper-case.
   bool Contains(const ShortStr& name) const;
@@ -70,19 +71,10 @@ class IncludeList {
   static uint32_t NameHash(const ShortStr& name);
 
  private:
-  struct Entry {
-    uint8_t* text;  // length byte followed by the bytes
-    uint32_t hash;
-  };
-  void Reindex(int slot_count);
-
-  Entry* entries_ = nullptr;
-  int count_ = 0;
-  int room_ = 0;
-  // Open addressing: 1 + the entry's position, 0 for a free slot. A power of two in size, never
-  // more than half full.
-  int32_t* slots_ = nullptr;
-  int slot_count_ = 0;
+  // Each name in a block of its own, a length byte before its bytes, so that the index's keys
+  // stay where they are as the list grows.
+  GrowableArray<uint8_t*> names_;
+  ByteKeySet index_;
 };
 
 class ConfigReader {

@@ -84,6 +84,8 @@ JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carrie
     reading.stop = "config was NOT parsed successfully";
     return reading;
   }
+  // On the heap, for this file alone, so that the leak meter's closing figure shows a reader
+  // that was not released.
   auto* reader = new JobConfigReader(reading, moment, notes);
   ParseResult r = reader->Parse(name);
   reading.result = r;

@@ -104,6 +104,8 @@ void StoredText::Clear() {
 void StoredText::Set(const ShortStr& text) {
   Clear();
   if (text.Empty()) return;
+  // A block of the text's own size, a length byte before its bytes: a record that stores a text
+  // holds no more than the text.
   block_ = new uint8_t[static_cast<size_t>(text.Length()) + 1];
   block_[0] = static_cast<uint8_t>(text.Length());
   std::memcpy(block_ + 1, text.Bytes(), static_cast<size_t>(text.Length()));

@@ -17,6 +17,7 @@
 #include "platform/linux/errno_errors.h"
 #include "platform/linux/linux_internal.h"
 #include "platform/linux/processor_launch.h"
+#include "text/containers.h"
 
 extern char** environ;
 
@@ -80,7 +81,7 @@ class ProcessorEnvironment {
     int count = job.count < ProcessorValues::kMost ? job.count : ProcessorValues::kMost;
     size_t inherited = 0;
     while (environ != nullptr && environ[inherited] != nullptr) ++inherited;
-    entries_ = new char*[inherited + static_cast<size_t>(count) + 1];
+    entries_.Resize(static_cast<int>(inherited) + count + 1);
     size_t n = 0;
     for (size_t i = 0; i < inherited; ++i) {
       bool replaced = false;
@@ -108,13 +109,12 @@ class ProcessorEnvironment {
     }
     entries_[n] = nullptr;
   }
-  ~ProcessorEnvironment() { delete[] entries_; }
   ProcessorEnvironment(const ProcessorEnvironment&) = delete;
   ProcessorEnvironment& operator=(const ProcessorEnvironment&) = delete;
 
   // False when a value holds a NUL byte and so would reach the processor cut.
   bool whole() const { return whole_; }
-  char* const* entries() const { return entries_; }
+  char* const* entries() { return entries_.Data(); }
 
  private:
   static constexpr size_t kLongestName = 31;
@@ -123,7 +123,7 @@ class ProcessorEnvironment {
     return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
   }
 
-  char** entries_ = nullptr;
+  GrowableArray<char*> entries_;
   char own_[ProcessorValues::kMost][kLongestName + 1 + ShortStr::kCapacity + 1];
   bool whole_ = true;
 };

@@ -39,59 +39,20 @@ constexpr int kNotExecutable = 126;
 bool IsNameStart(uint8_t c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsNameByte(uint8_t c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 
-// The length of the entry's name when it is a shell variable's ("NAME=value"), and its hash;
-// else 0, and dash does not hand the entry on.
-size_t ShellNameLength(const char* entry, uint32_t& hash) {
+// The length of the entry's name when it is a shell variable's ("NAME=value"); else 0, and dash
+// does not hand the entry on.
+size_t ShellNameLength(const char* entry) {
   auto byte = [entry](size_t i) { return static_cast<uint8_t>(entry[i]); };
   if (!IsNameStart(byte(0))) return 0;
-  hash = 2166136261u;  // FNV-1a
   size_t n = 0;
-  do {
-    hash = (hash ^ byte(n)) * 16777619u;
-  } while (IsNameByte(byte(++n)));
+  while (IsNameByte(byte(++n))) {
+  }
   return entry[n] == '=' ? n : 0;
 }
 
 bool Names(const char* entry, size_t length, const char* name) {
   return std::strlen(name) == length && std::memcmp(entry, name, length) == 0;
 }
-
-// The names that entries of the environment set, in a table of their hashes, so that finding the
-// last entry of each name costs in proportion to the entries.
-class NameTable {
- public:
-  explicit NameTable(size_t entries) {
-    while (size_ < 2 * entries) size_ *= 2;
-    slots_ = new Slot[size_]();
-  }
-  ~NameTable() { delete[] slots_; }
-  NameTable(const NameTable&) = delete;
-  NameTable& operator=(const NameTable&) = delete;
-
-  // True the first time the entry's name is added.
-  bool Add(const char* entry, size_t length, uint32_t hash) {
-    for (size_t at = hash & (size_ - 1);; at = (at + 1) & (size_ - 1)) {
-      Slot& slot = slots_[at];
-      if (slot.entry == nullptr) {
-        slot = {entry, length, hash};
-        return true;
-      }
-      if (slot.hash == hash && slot.length == length &&
-          std::memcmp(slot.entry, entry, length) == 0) {
-        return false;
-      }
-    }
-  }
-
- private:
-  struct Slot {
-    const char* entry;
-    size_t length;
-    uint32_t hash;
-  };
-  size_t size_ = 16;
-  Slot* slots_;
-};
 
 // The system's text of an error number, as strerror gives it untranslated; callable in the child.
 const char* ErrorText(int error, char (&unknown)[32]) {
@@ -157,15 +118,16 @@ lnx::ProcessorLaunch::ProcessorLaunch(const ShortStr& command, char* const* envi
   // entries' own. Taken from the last entry back, they fill the array from its end.
   size_t count = 0;
   while (environment[count] != nullptr) ++count;
-  shell_environment_ = new char*[count + 2];
-  NameTable names(count);
+  shell_environment_.Resize(static_cast<int>(count) + 2);
+  // The names that entries set, so that finding the last entry of each costs in proportion to
+  // the entries.
+  ByteKeySet names;
   size_t first = count + 1;
   const char* pwd = nullptr;
   for (size_t i = count; i-- > 0;) {
     char* entry = environment[i];
-    uint32_t hash = 0;
-    size_t length = ShellNameLength(entry, hash);
-    if (length == 0 || !names.Add(entry, length, hash)) continue;
+    size_t length = ShellNameLength(entry);
+    if (length == 0 || !names.Add(reinterpret_cast<const uint8_t*>(entry), length)) continue;
     if (Names(entry, length, "PWD")) {
       pwd = entry + 4;
       continue;
@@ -181,7 +143,7 @@ lnx::ProcessorLaunch::ProcessorLaunch(const ShortStr& command, char* const* envi
     shell_environment_[--first] = entry;
   }
   size_t n = count + 1 - first;
-  std::memmove(shell_environment_, shell_environment_ + first, n * sizeof(char*));
+  std::memmove(shell_environment_.Data(), &shell_environment_[first], n * sizeof(char*));
 
   // PWD as dash sets it: kept when it names the current directory by an absolute path, else
   // the current directory's real path.
@@ -200,19 +162,14 @@ lnx::ProcessorLaunch::ProcessorLaunch(const ShortStr& command, char* const* envi
       warning_length_ = written > 0 ? static_cast<size_t>(written) : 0;
     }
     size_t length = directory != nullptr ? std::strlen(directory) : 0;
-    own_pwd_ = new char[length + 5];
-    std::memcpy(own_pwd_, "PWD=", 4);
-    if (length > 0) std::memcpy(own_pwd_ + 4, directory, length);
+    own_pwd_.Resize(static_cast<int>(length) + 5);
+    std::memcpy(own_pwd_.Data(), "PWD=", 4);
+    if (length > 0) std::memcpy(own_pwd_.Data() + 4, directory, length);
     own_pwd_[length + 4] = '\0';
     std::free(directory);
-    shell_environment_[n++] = own_pwd_;
+    shell_environment_[n++] = own_pwd_.Data();
   }
   shell_environment_[n] = nullptr;
-}
-
-lnx::ProcessorLaunch::~ProcessorLaunch() {
-  delete[] shell_environment_;
-  delete[] own_pwd_;
 }
 
 void lnx::ProcessorLaunch::Exec() {
@@ -225,7 +182,7 @@ void lnx::ProcessorLaunch::Exec() {
 // place of the command's first word, unless a NUL byte in its first line (of the first 128 bytes)
 // tells a binary file of another system, or it cannot be read.
 void lnx::ProcessorLaunch::TryExec(char* program, char** argv) {
-  execve(program, argv, shell_environment_);
+  execve(program, argv, shell_environment_.Data());
   if (errno != ENOEXEC) return;
   int fd = open(program, O_RDONLY | O_NOCTTY);
   if (fd < 0) return;
@@ -243,7 +200,7 @@ void lnx::ProcessorLaunch::TryExec(char* program, char** argv) {
   }
   argv[0] = program;
   argv[-1] = const_cast<char*>(kShell);
-  execve(kShell, argv - 1, shell_environment_);
+  execve(kShell, argv - 1, shell_environment_.Data());
 }
 
 void lnx::ProcessorLaunch::ExecDirectly() {

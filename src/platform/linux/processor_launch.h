@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/rules/plain_command.h"
+#include "text/containers.h"
 
 namespace hatchlet::lnx {
 
@@ -12,7 +13,6 @@ class ProcessorLaunch {
  public:
   // `command` holds no NUL byte; `environment` is the processor's, and outlives the launch.
   ProcessorLaunch(const ShortStr& command, char* const* environment, ProcessorStart how);
-  ~ProcessorLaunch();
   ProcessorLaunch(const ProcessorLaunch&) = delete;
   ProcessorLaunch& operator=(const ProcessorLaunch&) = delete;
 
@@ -31,8 +31,8 @@ class ProcessorLaunch {
   char* argv_[kMaxPlainWords + 2];
   char* const* environment_;
   // Started directly: the environment as dash hands it on, and the entries it writes itself.
-  char** shell_environment_ = nullptr;
-  char* own_pwd_ = nullptr;
+  GrowableArray<char*> shell_environment_;
+  GrowableArray<char> own_pwd_;
   char ppid_entry_[32];
   const char* search_path_ = kShellDefaultPath;
   // The shell's warning when it cannot tell its current directory.

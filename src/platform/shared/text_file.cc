@@ -152,6 +152,7 @@ void TextFile::SetBuffer(int size) {
   // Bytes already read stay in front of the new buffer.
   int kept = mode_ == Mode::kReading ? end_ - pos_ : 0;
   if (kept > size) return;
+  // A buffer of its own for this file, of the size asked for; the inline one serves the default.
   uint8_t* fresh = new uint8_t[static_cast<size_t>(size)];
   for (int i = 0; i < kept; ++i) fresh[i] = buffer_[pos_ + i];
   if (buffer_ != inline_buffer_) delete[] buffer_;
