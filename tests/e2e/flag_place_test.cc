@@ -121,6 +121,12 @@ class FlagPlaceTest : public HostRunTest {
     box_.MakeDir("squatter");  // the home that AsUnprivilegedUser lends to nobody
   }
 
+  // A directory that only its owner may write, whatever the umask.
+  void MakeOwnDir(const std::string& relative) {
+    box_.MakeDir(relative);
+    ASSERT_EQ(chmod(box_.HostPath(relative).c_str(), 0755), 0);
+  }
+
   // Runs `make` as another user (nobody, when the suite runs as root, as CI does) whose own
   // directory is `home`, relative to the sandbox; it stays that user's.
   void AsSquatter(const std::string& home, const std::function<bool()>& make) {
@@ -213,7 +219,7 @@ TEST_F(FlagPlaceTest, ASquatterInADirectoryAnyUserMayWriteNeverHoldsBackNorDoubl
 
 TEST_F(FlagPlaceTest, AFlagDirectoryOfAnotherUserIsNeverUsed) {
   if (!hatchlet::RunningAsRoot()) GTEST_SKIP() << "a directory of another user is made by root";
-  box_.MakeDir("theirs");  // nobody's, mode 0755
+  MakeOwnDir("theirs");  // nobody's from the first plant on
   ExpectSquatterRefused(
       "theirs", "theirs",
       "its directory belongs to another user, who could plant, date or replace the flag");
@@ -233,7 +239,7 @@ TEST_F(FlagPlaceTest, OnlyARegularFileWithOneLinkCountsAsSent) {
   std::vector<Plant> plants = Plants();
   for (const auto& [name, reason] : rows) {
     SCOPED_TRACE(name);
-    box_.MakeDir("own");
+    MakeOwnDir("own");
     WriteJob("a.cfg", "own/job.flg", "exit 0\n");
     ASSERT_TRUE(Named(plants, name).make(box_.HostPath("own/job.flg")));
     ExpectEveryRunRefused("own/job.flg", nullptr);
@@ -241,7 +247,7 @@ TEST_F(FlagPlaceTest, OnlyARegularFileWithOneLinkCountsAsSent) {
     std::filesystem::remove_all(box_.HostPath("own"));
   }
   // The one flag that counts.
-  box_.MakeDir("own");
+  MakeOwnDir("own");
   ASSERT_TRUE(Named(plants, "a file dated today").make(box_.HostPath("own/job.flg")));
   RunResult r = box_.Run({"a.cfg"});
   EXPECT_EQ(r.exit_code, 0);
@@ -252,7 +258,7 @@ TEST_F(FlagPlaceTest, OnlyARegularFileWithOneLinkCountsAsSent) {
 TEST_F(FlagPlaceTest, WithKeepGoingARefusedFlagFailsItsConfigAlone) {
   box_.MakeDir("pub");
   ASSERT_EQ(chmod(box_.HostPath("pub").c_str(), 01777), 0);
-  box_.MakeDir("own");
+  MakeOwnDir("own");
   WriteJob("b.cfg", "own/job.flg", "exit 0\n");
   WriteJob("a.cfg", "pub/job.flg", "exit 0\n");
   RunResult r = box_.Run({"-k", "a.cfg", "b.cfg"});
@@ -284,7 +290,7 @@ TEST_F(FlagPlaceTest, WithoutProcABareFlagNameStopsAndLandsNowhere) {
   options.env = {"PATH=" + box_.HostPath("bin") + ":/usr/sbin:/usr/bin:/sbin:/bin"};
   for (const char* dir : {"w1", "w2"}) {
     SCOPED_TRACE(dir);
-    box_.MakeDir(dir);
+    MakeOwnDir(dir);
     options.work_dir = dir;
     options.args = {"hatchlet", "../a.cfg"};
     RunResult r = box_.Run(options);

@@ -124,7 +124,10 @@ TEST_F(LookAtFlagFileTest, PermissionsAreThoseOfTheRunsUser) {
 TEST_F(LookAtFlagFileTest, FirstLookGivesADateOnlyWhereNoOtherUserCouldPlantTheFlag) {
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   const timespec day[2] = {{1565157904, 0}, {1565157904, 0}};  // 2019-08-07
-  for (const char* d : {"own", "open", "sticky", "theirs"}) MakeDir(d);
+  for (const char* d : {"own", "open", "sticky", "theirs"}) {
+    MakeDir(d);
+    ASSERT_EQ(chmod(d, 0755), 0);  // whatever the umask
+  }
   for (const char* f : {"own/job.flg", "open/job.flg", "sticky/job.flg", "theirs/job.flg"}) {
     Put(f, "");
     ASSERT_EQ(utimensat(AT_FDCWD, f, day, 0), 0);
