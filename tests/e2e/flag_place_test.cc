@@ -23,7 +23,7 @@ namespace e2e {
 namespace {
 
 // How many runs each planted flag meets: a squatter who wins once wins every time.
-constexpr int kRuns = 5;
+constexpr int kRuns = 13;
 
 // Noon, local time, `days` days after today.
 time_t NoonIn(int days) {
