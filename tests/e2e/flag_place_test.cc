@@ -276,6 +276,8 @@ TEST_F(FlagPlaceTest, WithKeepGoingARefusedFlagFailsItsConfigAlone) {
 // turn and send the job from both.
 TEST_F(FlagPlaceTest, WithoutProcABareFlagNameStopsAndLandsNowhere) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting over /proc needs root";
+  // A sanitizer's run time reads /proc itself; a wrapper would not be started along PATH.
+  if (!CurrentProfile().native) GTEST_SKIP() << "needs the bare program";
   box_.Write("proc.sh", "echo \"$1\" >> '" + box_.HostPath("proc.log") + "'\n");
   box_.Write("a.cfg", Lines({"fileecho NEWFILES", "filename a.zip", "description Daily",
                              "runstring sh " + box_.HostPath("proc.sh") + " @FileName@",
@@ -309,7 +311,6 @@ TEST_F(FlagPlaceTest, WithoutProcABareFlagNameStopsAndLandsNowhere) {
   EXPECT_FALSE(box_.Exists("bin/job.flg"));
   EXPECT_EQ(ProcessorRuns(), 0);
   // A failure report has no directory for its copy either: it says so, and puts none anywhere.
-  if (!CurrentProfile().native) return;
   box_.Write("crash.cfg", Lines({"fileecho NEWFILES", "filename a.zip", "description Daily",
                                  "runstring kill -SEGV $PPID",
                                  "flagname " + box_.HostPath("w1/crash.flg"), "when daily"}));
