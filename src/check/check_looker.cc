@@ -10,7 +10,10 @@ FlagLook CheckFlagLooker::Look(const ShortStr& name, const ShortStr&) {
   last_facts_ = LookAtFlagFile(name);
   look.verdict = last_facts_.verdict;
   look.why = last_facts_.why;
-  PackedFileTime disk_date = FileDate(name);
+  // The run's own first look: what it cannot count as sent, later days cannot either.
+  FlagEntry entry = FirstLookAtFlag(name);
+  look.place = entry.place;
+  PackedFileTime disk_date = entry.date;
   last_slot_ = -1;
   FileIdentity identity;
   if (FileIdentityOf(name, identity)) {

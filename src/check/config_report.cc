@@ -58,6 +58,7 @@ ShortStr FlagNote(const JobPlan& plan, const CheckFlagLooker& looker, int slot,
   if (looker.MadeBy(slot) != 0 && CountsAsSent(plan.flag.date, day)) {
     return ShortStr("sent by ") + Name(looker.MadeBy(slot), jobs) + " earlier in this run";
   }
+  if (plan.flag.place != FlagPlace::kUsable) return "never counts as sent";
   if (plan.flag.date == kMissingFile) return "never sent";
   if (plan.flag_made_for_lock) {
     return "dated 1980-01-01 00:00: made for a lock by a run that did not finish; never sent";
@@ -89,6 +90,24 @@ ShortStr FlagVerdictText(EmptyFileVerdict verdict) {
   return ShortStr();
 }
 
+// Why the first look refuses the flag: whoever may change what stands under its name could make
+// a job look sent, or send it every run.
+ShortStr FlagPlaceText(FlagPlace place) {
+  switch (place) {
+    case FlagPlace::kUsable:
+      break;
+    case FlagPlace::kDirectoryOpenToAll:
+      return "its directory is world-writable: any user could plant, date or replace the flag";
+    case FlagPlace::kDirectoryOfAnotherUser:
+      return "its directory belongs to another user, who could plant, date or replace the flag";
+    case FlagPlace::kNotAFile:
+      return FlagVerdictText(EmptyFileVerdict::kNotAFile);
+    case FlagPlace::kSecondLink:
+      return FlagVerdictText(EmptyFileVerdict::kSecondLink);
+  }
+  return ShortStr();
+}
+
 // The verdict, and the system's own reason where a call of it gave one.
 ShortStr FlagProblem(const FlagLook& flag) {
   ShortStr problem = FlagVerdictText(flag.verdict);
@@ -104,7 +123,9 @@ void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlag
                "directory, " + (ProgramDirKnown ? ProgramDir : ShortStr("which is not known")));
   }
   if (!plan.flag_completed) {
-    AddRow("flag file", plan.flag_name, "too long as a full path");
+    AddRow("flag file", plan.flag_name,
+           NeedsUnfoundProgramDir(reading.values.flagname) ? "the program's directory is unknown"
+                                                           : "too long as a full path");
     return;
   }
   int slot = looker.LastSlot();
@@ -333,7 +354,13 @@ ShortStr StopReason(const JobReading& reading, const JobPlan& plan) {
       return ShortStr("no line of this config or an earlier one sets ") +
              SubText(plan.text, 1, FindText(" ", plan.text) - 1);
     case JobStep::kFlagName:
+      if (NeedsUnfoundProgramDir(reading.values.flagname)) {
+        return "a flag name without a directory goes to the program's directory, which the system "
+               "does not tell (no /proc), and is never guessed";
+      }
       return "its full path is over 255 bytes";
+    case JobStep::kFlagPlace:
+      return FlagPlaceText(plan.flag.place);
     case JobStep::kFlagFile:
       return FlagProblem(plan.flag);
     case JobStep::kCommand:

@@ -138,6 +138,7 @@ struct RunOptions {
 // What the platform tells of a flag file, as far as the one who asks can know.
 struct FlagLook {
   PackedFileTime date = kMissingFile;
+  FlagPlace place = FlagPlace::kUsable;  // the first look's (FirstLookAtFlag)
   // Looking alone (the check): whether the file could be held, and who holds its lock. A run
   // finds both out by holding the file.
   bool judged = false;
@@ -165,11 +166,12 @@ enum class JobOutcome : uint8_t {
 };
 // The steps of one config, in the order a run takes them; a stop names the one it comes at.
 enum class JobStep : uint8_t {
-  kReading,   // the config's name and lines
-  kValues,    // the five values present
-  kFlagName,  // the flag name completed
-  kFlagFile,  // the flag file opened or made for the lock
-  kCommand,   // the macros expanded
+  kReading,    // the config's name and lines
+  kValues,     // the five values present
+  kFlagName,   // the flag name completed
+  kFlagPlace,  // the flag's directory and the entry under its name judged
+  kFlagFile,   // the flag file opened or made for the lock
+  kCommand,    // the macros expanded
 };
 
 struct JobPlan {
@@ -207,8 +209,11 @@ inline constexpr char kProcessorFailed[] = "fileecho processor returned non-zero
 
 // The job rules the plan is made by, as functions of their inputs alone.
 // Puts a flag name without a directory into the program's directory, and gives its full path;
-// false when either would be cut ("flagname is too long").
+// false when either would be cut ("flagname is too long") or the program's directory is unknown.
 bool CompleteFlagName(ShortStr& flagname, ShortStr& full_path);
+// Whether completing the flag name needs the program's directory, which the system did not tell:
+// no place is guessed for it ("Unable to create file " + flagname).
+bool NeedsUnfoundProgramDir(const ShortStr& flagname);
 // Whether a flag of that date marks the job sent on the day: dated the day or the day after.
 bool CountsAsSent(PackedFileTime flag_date, const DateParts& day);
 // Two or more days after the day: a date the run's clock cannot have made.

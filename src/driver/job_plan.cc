@@ -68,10 +68,18 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
 
   // From here on the run has completed the flag name into the record.
   if (!plan.flag_completed) {
-    Stop(plan, JobStep::kFlagName, "flagname is too long");
+    Stop(plan, JobStep::kFlagName,
+         NeedsUnfoundProgramDir(values.flagname)
+             ? ShortStr("Unable to create file ") + values.flagname
+             : ShortStr("flagname is too long"));
     return plan;
   }
   plan.after.flagname = plan.flag_name;
+  // Before the sent-today test: a flag that another user could have planted never reads as sent.
+  if (plan.flag.place != FlagPlace::kUsable) {
+    Stop(plan, JobStep::kFlagPlace, ShortStr("Unable to create file ") + plan.flag_name);
+    return plan;
+  }
   if (CountsAsSent(plan.flag.date, moment.local)) {
     Skip(plan, JobOutcome::kSentAlready, values, " had been already sent today");
     return plan;

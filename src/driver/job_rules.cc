@@ -28,6 +28,10 @@ bool CompleteFlagName(ShortStr& flagname, ShortStr& full_path) {
   return FullPathFits(flagname, full_path);
 }
 
+bool NeedsUnfoundProgramDir(const ShortStr& flagname) {
+  return DirectoryPart(flagname).Empty() && !ProgramDirFound;
+}
+
 // The day after counts too: another run may have sent the job after midnight. Later than that,
 // the clock was set back: such a date must not hold the job back until it comes.
 bool CountsAsSent(PackedFileTime flag_date, const DateParts& day) {

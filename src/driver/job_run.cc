@@ -75,8 +75,10 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
 }  // namespace
 
 FlagLook RunFlagLooker::Look(const ShortStr& name, const ShortStr&) {
+  FlagEntry entry = FirstLookAtFlag(name);
   FlagLook look;
-  look.date = FileDate(name);
+  look.date = entry.date;
+  look.place = entry.place;
   return look;
 }
 

@@ -2,7 +2,8 @@
 // file and of a command made by looking alone: nothing is run, created, opened for writing,
 // locked or changed.
 //
-// Backend: LookAtFlagFile (drives/file_judgement.cc for OS2 and DPMI to build on);
+// Backend: FirstLookAtFlag (drives/drive_systems.cc for W32, OS2 and DPMI); LookAtFlagFile
+// (drives/file_judgement.cc for OS2 and DPMI to build on);
 // FindCommandProgram (drives/program_search.cc for W32, OS2 and DPMI); QuotedVariable and
 // CommandSyntaxOk (drives/drive_systems.cc for W32, OS2 and DPMI). How the interpreter quotes is
 // InterpreterQuoting (build.h) read by FirstUnsafeByte (rules/interpreter_quoting.h).
@@ -11,11 +12,32 @@
 #include <cstdint>
 
 #include "platform/errors.h"
+#include "platform/rules/file_time.h"
 #include "text/text.h"
 
 namespace hatchlet {
 
 // --- Flag files ----------------------------------------------------------------------------
+
+// Where a flag stands and what stands under its name, as the run's first look and the check
+// judge it, by the one call below so that they never disagree. A flag that another user could
+// plant, date or replace before the run, or an entry that is not a plain file of its own, must
+// never read as sent: it is "Unable to create file " + flagname.
+enum class FlagPlace : uint8_t {
+  kUsable,
+  kDirectoryOpenToAll,      // any user may write its directory (sticky or not, as /tmp)
+  kDirectoryOfAnotherUser,  // its directory belongs to a user other than root and this run's
+  kNotAFile,                // a directory, FIFO, device or symlink stands under its name
+  kSecondLink,              // a regular file with more than one name
+};
+struct FlagEntry {
+  FlagPlace place = FlagPlace::kUsable;
+  PackedFileTime date = kMissingFile;  // of a usable flag; kMissingFile for none
+};
+// The first look at a flag, judging the entry under its name without following it. Systems
+// without owners of directories or second names (W32, OS2, DOS) take every place and give the
+// date as FileDate does.
+FlagEntry FirstLookAtFlag(const ShortStr& name);
 
 // Why a flag file could not be held, as far as looking tells (a full disk shows only when
 // writing).

@@ -27,8 +27,12 @@ void CaptureProgramDirectory();
 // The program's own directory with its trailing separator, or the directory the build names in
 // its place (HATCHLET_PROGRAM_DIR, as a package does); empty when it is not known whole.
 extern ShortStr ProgramDir;
-// False when the program's own path did not fit in 255 bytes: ProgramDir is then empty and
-// nothing is ever placed in it.
+// False when the program's own path did not fit in 255 bytes, or the system could not tell it:
+// ProgramDir is then empty and nothing is ever placed in it.
 extern bool ProgramDirKnown;
+// False when the system could not tell where the program is (the host without /proc). Nothing
+// that would go to its directory is placed elsewhere instead: the current directory or argv[0]
+// changes from one run to the next, and a flag put by a guess would be missed by the next run.
+extern bool ProgramDirFound;
 
 }  // namespace hatchlet

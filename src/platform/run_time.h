@@ -32,7 +32,8 @@ void StartRunTime(int argc, char** argv, FailureHandler on_failure);
 bool StopRequested();
 
 int ArgumentCount();
-// Argument 0 is the full path of the program file; an index past the count gives "".
+// Argument 0 is the full path of the program file, "" (and not fitting) where the system cannot
+// tell it; an index past the count gives "".
 ShortStr Argument(int index);
 // False when the argument was longer than 255 bytes, so that Argument gives it cut: a cut name
 // names some other file and is never used.

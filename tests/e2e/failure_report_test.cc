@@ -158,14 +158,15 @@ TEST_F(FailureReportTest, ErrorCopyThatCannotBeCreatedIsAWarning) {
 }
 
 TEST_F(FailureReportTest, UnwritableProgramDirectoryIsAWarning) {
-  box_.MakeDir("open");
-  chmod(box_.HostPath("open").c_str(), 0777);  // the flag file can be made; the error copy not
-  WriteJob("kill -SEGV $PPID", "{D}open/a.flg");
-  chmod(box_.HostPath("").c_str(), 0755);
-  chmod(box_.HostPath("bin").c_str(), 0555);
   RunOptions options;
   options.args = {"a.cfg"};
   options.unprivileged = true;
+  // The flag file can be made in a directory of the run's user; the error copy not.
+  box_.MakeDir("own");
+  GiveToUnprivilegedUser(box_.HostPath("own"), options);
+  WriteJob("kill -SEGV $PPID", "{D}own/a.flg");
+  chmod(box_.HostPath("").c_str(), 0755);
+  chmod(box_.HostPath("bin").c_str(), 0555);
   RunResult r = box_.Run(options);
   EXPECT_EQ(r.exit_code, 216);
   ExpectMatches(r.out, box_.Expand("<ANY>Error number 216 at <ADDR>\r\n"

@@ -260,6 +260,17 @@ std::string Sandbox::Expand(const std::string& text) const {
   return s;
 }
 
+int UnprivilegedUserOf(const RunOptions& options) {
+  return options.limits.processes > 0 ? 65533 : 65534;
+}
+
+void GiveToUnprivilegedUser(const std::string& host_path, const RunOptions& options) {
+  if (geteuid() != 0) return;  // the tests' own user runs the program
+  auto user = static_cast<uid_t>(UnprivilegedUserOf(options));
+  if (chown(host_path.c_str(), user, user) != 0) ADD_FAILURE() << "cannot chown " << host_path;
+  chmod(host_path.c_str(), 0755);
+}
+
 RunResult Sandbox::Run(const std::vector<std::string>& args) const {
   RunOptions options;
   options.args = args;
@@ -309,7 +320,7 @@ Running Sandbox::Start(const RunOptions& options) const {
     limit(RLIMIT_FSIZE, options.limits.file_size);
     // Root ignores permissions; nobody does not. A process limit counts every process of the
     // user, so a run under one takes a user id that no other test runs as.
-    uid_t user = options.limits.processes > 0 ? 65533 : 65534;
+    auto user = static_cast<uid_t>(UnprivilegedUserOf(options));
     if (options.unprivileged && geteuid() == 0 && (setgid(user) != 0 || setuid(user) != 0)) {
       _exit(126);
     }

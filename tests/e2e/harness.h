@@ -56,6 +56,12 @@ struct RunOptions {
   std::string program;               // the program's path relative to the sandbox, if not bin/
 };
 
+// The user that a run with these options takes when the tests run as root (`unprivileged`).
+int UnprivilegedUserOf(const RunOptions& options);
+// Gives a directory of the sandbox to that user, when the tests run as root, as a user's own
+// flag directory is: a run never uses a flag where any user may write.
+void GiveToUnprivilegedUser(const std::string& host_path, const RunOptions& options);
+
 struct RunResult {
   std::string out;     // everything written to standard output
   int exit_code = -1;  // -1 when killed by a signal

@@ -2,11 +2,11 @@
 // between configs, keywords in any case, day lists with the 29th to the 31st, invalid words,
 // missing values, LF and CR LF lines), random flag files (missing, dated yesterday, today,
 // tomorrow, two days and a year ahead, made for a lock in 1980, a directory, reached through a
-// symlinked directory) and dates (month ends, a leap day, year ends, the days the clocks change
-// in Europe/Berlin and America/New_York): the check's report for the date is read, and a run put
-// on that date by libfaketime must do what the report says of each config: print its skip line
-// or its fatal text, start the commands the report shows, and date exactly the flag files of the
-// jobs it says are sent. The cases once found to differ are rows of their own.
+// symlinked directory, in a world-writable directory) and dates (month ends, a leap day, year
+// ends, the days the clocks change in Europe/Berlin and America/New_York): the check's report for
+// the date is read, and a run put on that date by libfaketime must do what the report says of
+// each config: print its skip line or its fatal text, start the commands the report shows, and
+// date exactly the flag files of the jobs it says are sent. The cases once found to differ are rows of their own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -215,6 +215,8 @@ class PlanDifferentialTest : public testing::Test {
                             box.HostPath("run.log") + "}\"\n");
     box.MakeDir("flags");
     box.MakeDir("files");
+    box.MakeDir("pub");  // world-writable, as /tmp: no flag there is ever used
+    chmod(box.HostPath("pub").c_str(), 01777);
     symlink(box.HostPath("flags").c_str(), box.HostPath("link").c_str());
     for (const auto& [path, bytes] : c.files) box.Write(path, Fill(box, bytes));
     ZoneScope zone(c.zone);
@@ -404,7 +406,7 @@ class CaseMaker {
     c.date = day.second;
     if (Chance(30)) c.options.push_back("-k");
     if (Chance(30)) c.options.push_back("--catch-up");
-    for (const char* flag : {"flags/f1.flg", "flags/f2.flg", "bin/f3.flg"}) {
+    for (const char* flag : {"flags/f1.flg", "flags/f2.flg", "bin/f3.flg", "pub/f4.flg"}) {
       static const int kAges[] = {-1, 0, 1, 2, 365, kLockDate, -3, -10};
       static const int kHours[][2] = {{0, 30}, {2, 30}, {12, 0}, {23, 30}};
       if (Chance(25)) continue;  // missing
@@ -510,8 +512,9 @@ class CaseMaker {
                                          "{D}files/missing.zip"};
     static const char* const kDescriptions[] = {"Daily", "Two words", "\"Quoted words\"",
                                                 "\"semi;colon\""};
-    static const char* const kFlags[] = {"{D}flags/f1.flg", "{D}link/f1.flg",   "{D}flags/f2.flg",
-                                         "f3.flg",          "{D}flags/dir.flg", "{D}nodir/x.flg"};
+    static const char* const kFlags[] = {"{D}flags/f1.flg", "{D}link/f1.flg", "{D}flags/f2.flg",
+                                         "f3.flg",          "{D}pub/f4.flg",  "{D}flags/dir.flg",
+                                         "{D}nodir/x.flg"};
     std::vector<std::string> lines;
     if (Chance(50)) lines.push_back(Line("fileecho", Chance(80) ? "NEWFILES" : "OTHER.ECHO"));
     if (Chance(92)) lines.push_back(Line("filename", OneOf(kFiles)));

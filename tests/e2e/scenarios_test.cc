@@ -37,7 +37,7 @@ struct Scenario {
   int work_dir_length = 0;
   Limits limits;
   bool unprivileged = false;
-  std::vector<std::string> open_to_all;  // made writable by every user
+  std::vector<std::string> run_users_own;  // given to the user an unprivileged run takes
 };
 
 // A config file: lines ended by CR LF.
@@ -401,7 +401,7 @@ std::vector<Scenario> Scenarios() {
        .only = "host",
        .limits = {.processes = 1},  // no room for a child process
        .unprivileged = true,
-       .open_to_all = {""}});  // where the flag file goes
+       .run_users_own = {""}});  // where the flag file goes
   add({.name = "macros_in_any_case_and_name_only",
        .files = {{"a.cfg",
                   Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",
@@ -825,7 +825,6 @@ TEST_P(ScenarioTest, Run) {
     if (where.rfind("{W}", 0) == 0) where = work_dir + "/" + where.substr(3);
     box.Write(where, box.Expand(bytes));
   }
-  for (const std::string& path : s.open_to_all) chmod(box.HostPath(path).c_str(), 0777);
   for (const auto& [path, days] : s.aged) {
     if (!box.Exists(path)) box.Write(path, "");
     box.SetAgeDays(path, days);
@@ -838,6 +837,8 @@ TEST_P(ScenarioTest, Run) {
   options.limits = s.limits;
   options.unprivileged = s.unprivileged;
   options.work_dir = work_dir;
+  for (const std::string& path : s.run_users_own)
+    GiveToUnprivilegedUser(box.HostPath(path), options);
   RunResult r = box.Run(options);
 
   EXPECT_EQ(r.out, box.Expand(s.out));

@@ -52,6 +52,7 @@ struct PlanCase {
   std::string when = "daily";
   PackedFileTime flag_date = kMissingFile;
   EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
+  FlagPlace place = FlagPlace::kUsable;  // the first look's
   bool judged = false;
   bool held_by_run = false;
   bool held_by_reader = false;
@@ -108,6 +109,31 @@ std::vector<PlanCase> Cases() {
        .outcome = JobOutcome::kStop,
        .step = JobStep::kFlagFile,
        .text = std::string("Unable to create file ") + kFlag},
+      // A flag that another user could have planted or dated never reads as sent: the place is
+      // judged before the sent-today test, in a run (not judged) and in the check alike.
+      {.name = "flag_another_user_could_plant_stops_before_the_sent_today_test",
+       .flag_date = DaysFromWednesday(0),
+       .place = FlagPlace::kDirectoryOpenToAll,
+       .outcome = JobOutcome::kStop,
+       .step = JobStep::kFlagPlace,
+       .text = std::string("Unable to create file ") + kFlag},
+      {.name = "entry_that_is_no_flag_stops_before_the_sent_today_test",
+       .flag_date = DaysFromWednesday(1),
+       .place = FlagPlace::kNotAFile,
+       .judged = true,
+       .outcome = JobOutcome::kStop,
+       .step = JobStep::kFlagPlace,
+       .text = std::string("Unable to create file ") + kFlag},
+      // A day that catch-up makes due meets the same judgement.
+      {.name = "caught_up_job_meets_the_judgement_of_its_flag_place",
+       .when = "weekly Mon",
+       .flag_date = DaysFromWednesday(-4),
+       .place = FlagPlace::kDirectoryOfAnotherUser,
+       .catch_up = true,
+       .outcome = JobOutcome::kStop,
+       .step = JobStep::kFlagPlace,
+       .text = std::string("Unable to create file ") + kFlag,
+       .missed = "2027-01-04"},
       // The sent-today test comes before the flag file is made for the lock.
       {.name = "sent_already_wins_over_a_flag_that_cannot_be_made",
        .flag_date = DaysFromWednesday(0),
@@ -188,6 +214,7 @@ TEST_P(JobPlanTest, Plan) {
   look.date = c.flag_date;
   look.judged = c.judged;
   look.verdict = c.verdict;
+  look.place = c.place;
   look.held_by_run = c.held_by_run;
   look.held_by_reader = c.held_by_reader;
   FixedLooker looker(look);

@@ -371,6 +371,8 @@ int MaxCommandLength() { return ShortStr::kCapacity; }
 PathStyle backend::BuildPathStyle() { return PathStyle::kDrive; }
 
 PackedFileTime FileDate(const ShortStr& name) { return memory_backend::DateOf(Text(name)); }
+// Files in memory have no owners and one name each.
+FlagEntry FirstLookAtFlag(const ShortStr& name) { return {FlagPlace::kUsable, FileDate(name)}; }
 
 // What the rest of the run needs, which comes along with the driver and is never asked for.
 int ArgumentCount() { return 0; }

@@ -119,6 +119,69 @@ TEST_F(LookAtFlagFileTest, PermissionsAreThoseOfTheRunsUser) {
   chmod("ro", 0755);
 }
 
+// The run's first look: a flag that another user could have planted, and an entry that is not a
+// regular file with one name, never give a date that could count as sent.
+TEST_F(LookAtFlagFileTest, FirstLookGivesADateOnlyWhereNoOtherUserCouldPlantTheFlag) {
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  const timespec day[2] = {{1565157904, 0}, {1565157904, 0}};  // 2019-08-07
+  for (const char* d : {"own", "open", "sticky", "theirs"}) {
+    MakeDir(d);
+    ASSERT_EQ(chmod(d, 0755), 0);  // whatever the umask
+  }
+  for (const char* f : {"own/job.flg", "open/job.flg", "sticky/job.flg", "theirs/job.flg"}) {
+    Put(f, "");
+    ASSERT_EQ(utimensat(AT_FDCWD, f, day, 0), 0);
+  }
+  ASSERT_EQ(chmod("open", 0777), 0);
+  ASSERT_EQ(chmod("sticky", 01777), 0);
+  MakeDir("own/a_dir");
+  ASSERT_EQ(link("own/job.flg", "own/linked.flg"), 0);
+  ASSERT_EQ(symlink("job.flg", "own/link.flg"), 0);
+  ASSERT_EQ(mkfifo("own/fifo.flg", 0600), 0);
+  const PackedFileTime dated = FileDate("theirs/job.flg");
+  ASSERT_NE(dated, kMissingFile);
+  struct Case {
+    std::string name;
+    FlagPlace place;
+    bool has_date;
+  };
+  std::vector<Case> cases = {
+      {"own/new.flg", FlagPlace::kUsable, false},
+      {"open/job.flg", FlagPlace::kDirectoryOpenToAll, false},
+      {"open/new.flg", FlagPlace::kDirectoryOpenToAll, false},
+      {"sticky/job.flg", FlagPlace::kDirectoryOpenToAll, false},
+      {"own/a_dir", FlagPlace::kNotAFile, false},
+      {"own/link.flg", FlagPlace::kNotAFile, false},
+      {"own/fifo.flg", FlagPlace::kNotAFile, false},
+      {"/dev/null", FlagPlace::kNotAFile, false},
+      {"own/linked.flg", FlagPlace::kSecondLink, false},
+  };
+  auto judge = [&](const std::vector<Case>& rows) {
+    for (const Case& c : rows) {
+      SCOPED_TRACE(c.name);
+      FlagEntry entry = FirstLookAtFlag(Short(c.name));
+      EXPECT_EQ(entry.place, c.place);
+      EXPECT_EQ(entry.date, c.has_date ? dated : kMissingFile);
+    }
+  };
+  judge(cases);
+  ASSERT_EQ(unlink("own/linked.flg"), 0);
+  // Root's directories and the run's own are trusted; another user's is not.
+  if (RunningAsRoot()) {
+    ASSERT_EQ(chown("theirs", kNobody, kNogroup), 0);
+    judge({{"theirs/job.flg", FlagPlace::kDirectoryOfAnotherUser, false},
+           {"own/job.flg", FlagPlace::kUsable, true}});
+    ASSERT_EQ(chown("theirs", kNobody - 1, kNogroup), 0);
+    AsUnprivilegedUser(dir_, [&] {
+      judge({{"theirs/job.flg", FlagPlace::kDirectoryOfAnotherUser, false},
+             {"own/job.flg", FlagPlace::kUsable, true},         // root's
+             {dir_ + "/new.flg", FlagPlace::kUsable, false}});  // the run's own
+    });
+    ASSERT_EQ(chown("theirs", 0, 0), 0);
+  }
+  judge({{"theirs/job.flg", FlagPlace::kUsable, true}, {"own/job.flg", FlagPlace::kUsable, true}});
+}
+
 class FindCommandProgramTest : public ScratchDirTest {
  protected:
   void SetUp() override {

@@ -2,13 +2,13 @@
 // directories, a COMMAND-style interpreter) share, and what those backends supply for it.
 //
 // drive_systems.cc defines for all three ErrorCopyPath (the root of the program's drive),
-// FailureAddressOf (the low 32 bits), QuotedVariable (none: no processor gets its job's values),
-// CommandSyntaxOk (nothing to ask), MaxCommandLength (from the backend's kLongestInterpreterTail)
-// and HowProcessorStarts (always through the interpreter); environment_block.cc and
-// program_search.cc serve all three as well. flag_file.cc, file_judgement.cc, device_names.cc,
-// path_identity.cc, system_reason.cc, search_path.cc and console.cc serve OS2 and DPMI, whose
-// systems tell files by directory searches, keep no second names, speak in DOS's error numbers
-// and write standard output unbuffered; W32 has its own.
+// FirstLookAtFlag (the date alone), FailureAddressOf (the low 32 bits), QuotedVariable (none: no
+// processor gets its job's values), CommandSyntaxOk (nothing to ask), MaxCommandLength (from the
+// backend's kLongestInterpreterTail) and HowProcessorStarts (always through the interpreter);
+// environment_block.cc and program_search.cc serve all three as well. flag_file.cc,
+// file_judgement.cc, device_names.cc, path_identity.cc, system_reason.cc, search_path.cc and
+// console.cc serve OS2 and DPMI, whose systems tell files by directory searches, keep no second
+// names, speak in DOS's error numbers and write standard output unbuffered; W32 has its own.
 #pragma once
 
 #include <cstdint>

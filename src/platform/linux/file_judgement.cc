@@ -1,5 +1,6 @@
 // What a flag file is, judged from the entry and its directory alone: nothing is created, opened
 // for writing, locked or changed. A lock is asked after with F_OFD_GETLK on a read-only handle.
+// The first look judges who could have put the entry there, and never follows it.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +74,37 @@ void lnx::DirectoryOf(const char* path, char (&directory)[ShortStr::kCapacity + 
   if (length > ShortStr::kCapacity) length = ShortStr::kCapacity;
   std::memcpy(directory, path, length);
   directory[length] = '\0';
+}
+
+FlagEntry FirstLookAtFlag(const ShortStr& name) {
+  FlagEntry entry;
+  backend::CName path;
+  if (name.Empty() || !backend::ToCName(name, path)) return entry;  // holding it refuses it
+  char directory[ShortStr::kCapacity + 2];
+  lnx::DirectoryOf(path, directory);
+  // Whoever may write the directory can plant, date or replace the flag before the run looks;
+  // the directory's own path is the kernel's to follow, as when the flag is opened.
+  struct stat st {};
+  if (stat(directory, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if ((st.st_mode & S_IWOTH) != 0) {
+      entry.place = FlagPlace::kDirectoryOpenToAll;
+      return entry;
+    }
+    if (st.st_uid != 0 && st.st_uid != geteuid()) {
+      entry.place = FlagPlace::kDirectoryOfAnotherUser;
+      return entry;
+    }
+  }
+  // Missing, or not to be looked at: nothing counts as sent, and holding it tells the rest.
+  if (lstat(path, &st) != 0) return entry;
+  if (!S_ISREG(st.st_mode)) {
+    entry.place = FlagPlace::kNotAFile;
+  } else if (st.st_nlink > 1) {
+    entry.place = FlagPlace::kSecondLink;
+  } else {
+    entry.date = lnx::PackedLocalTime(st.st_mtime);
+  }
+  return entry;
 }
 
 FlagFacts LookAtFlagFile(const ShortStr& name) {

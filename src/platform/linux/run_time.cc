@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/linux/linux_internal.h"
@@ -15,16 +14,14 @@ CommandLine arguments;
 ShortStr program_path;
 bool program_path_fits = false;
 
-void ReadProgramPath(const char* argv0) {
+// Only the kernel knows the program file: argv[0] is whatever the caller wrote (a bare name found
+// along PATH, relative to a directory it has left), so without /proc the path stays unknown.
+void ReadProgramPath() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-  if (n > 0 && static_cast<size_t>(n) < sizeof path) {
-    program_path = ShortStr(path, static_cast<size_t>(n));
-    program_path_fits = n <= ShortStr::kCapacity;
-    return;
-  }
-  program_path_fits =
-      std::strlen(argv0) <= ShortStr::kCapacity && FullPathFits(ShortStr(argv0), program_path);
+  if (n <= 0) return;
+  program_path = ShortStr(path, static_cast<size_t>(n));  // if cut, only seen as too long
+  program_path_fits = n <= ShortStr::kCapacity;
 }
 
 }  // namespace
@@ -38,7 +35,7 @@ void StartRunTime(int argc, char** argv, FailureHandler on_failure) {
   lnx::StartClock();
   arguments = {backend::kTraits.command_line, argc > 0 ? argv + 1 : nullptr, nullptr,
                static_cast<size_t>(argc > 0 ? argc - 1 : 0)};
-  ReadProgramPath(argc > 0 ? argv[0] : "");
+  ReadProgramPath();
 }
 
 void EndProcess(int32_t exit_code) {

@@ -17,6 +17,7 @@ ShortStr FullPath(const ShortStr& name) {
 
 ShortStr ProgramDir;
 bool ProgramDirKnown = false;
+bool ProgramDirFound = false;
 
 // The system's own path is split at its own separator alone: the host's program file may hold
 // a "\" or ":" in its name.
@@ -37,10 +38,12 @@ void CaptureProgramDirectory() {
   static_assert(sizeof kFixed <= ShortStr::kCapacity, "the fixed program directory is too long");
   if (kFixed[0] != '\0') {
     ProgramDirKnown = true;
+    ProgramDirFound = true;
     ProgramDir = ShortStr(kFixed);
     return;
   }
   ProgramDirKnown = ArgumentFits(0);
+  ProgramDirFound = ProgramDirKnown || !Argument(0).Empty();
   ProgramDir = ProgramDirKnown ? ProgramDirectory() : ShortStr();
 }
 
