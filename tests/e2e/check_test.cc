@@ -778,7 +778,7 @@ TEST_F(CheckTest, CalendarOfFourWeeksByDefaultAndOfJobsNeverDue) {
 }
 
 // A lock held on the flag file at the moment, asked without taking it: a run's write lock holds
-// the job; a reader's read lock does not.
+// the job; a reader's read lock leaves it, and fails the config: an error.
 TEST_F(CheckTest, LocksHeldOnTheFlagFileNow) {
   box_.Write("files/a.zip", "zip");
   box_.Write("a.cfg", Expand(Job("a", "daily")));
@@ -793,9 +793,10 @@ TEST_F(CheckTest, LocksHeldOnTheFlagFileNow) {
   for (const Case& c :
        {Case{F_WRLCK, O_RDWR, "a run would skip: \"a.zip is being sent by another run\"\n"},
         Case{F_RDLCK, O_RDONLY,
-             "warning a process that is not a run holds a read "
-             "lock on the flag file: a run sends the job "
-             "without the lock\n"}}) {
+             "a run would leave, and fail: Warning: {FLAG} is locked by a process that is not a "
+             "run; the job is left for a later run\nerror a process that is not a run holds a "
+             "read lock on the flag file now: a run leaves the job for a later run and ends with "
+             "exit code 255\n"}}) {
     int fd = open(box_.HostPath("a.flg").c_str(), c.open_mode);
     ASSERT_GE(fd, 0);
     struct flock lock {};
@@ -804,7 +805,14 @@ TEST_F(CheckTest, LocksHeldOnTheFlagFileNow) {
     ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
     RunResult r = Check({"--date=2027-01-04", "a.cfg"});
     close(fd);
-    EXPECT_NE(Squeezed(r.out).find(c.shows), std::string::npos) << r.out;
+    std::string shows = c.shows;
+    if (shows.find("{FLAG}") != std::string::npos) {
+      shows.replace(shows.find("{FLAG}"), 6, box_.HostPath("a.flg"));
+    }
+    EXPECT_NE(Squeezed(r.out).find(shows), std::string::npos) << r.out;
+    if (c.type == F_RDLCK) {
+      EXPECT_EQ(r.exit_code, 2) << r.out;
+    }
   }
 }
 

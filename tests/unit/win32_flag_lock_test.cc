@@ -48,7 +48,7 @@ class Win32FlagLockTest : public ScratchDirTest {
   }
 };
 
-TEST_F(Win32FlagLockTest, AnotherRunSkipsTheJobAndAReaderNeverHoldsItBack) {
+TEST_F(Win32FlagLockTest, AnotherRunSkipsTheJobAndAReadersLockLeavesIt) {
   struct Case {
     const char* name;
     DWORD access;
@@ -58,7 +58,7 @@ TEST_F(Win32FlagLockTest, AnotherRunSkipsTheJobAndAReaderNeverHoldsItBack) {
   const Case kCases[] = {
       {"another run's exclusive lock", GENERIC_WRITE, LOCKFILE_EXCLUSIVE_LOCK,
        FlagHold::kHeldByRun},
-      {"a reader's shared lock", GENERIC_READ, 0, FlagHold::kHeldUnlocked},
+      {"a reader's shared lock", GENERIC_READ, 0, FlagHold::kByReader},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -82,7 +82,7 @@ TEST_F(Win32FlagLockTest, HeldFlagIsLockedUntilDatedOrLetGo) {
     OtherHandle other("a.flg", GENERIC_WRITE, LOCKFILE_EXCLUSIVE_LOCK);
     EXPECT_FALSE(other.took());
   }
-  ASSERT_TRUE(DateHeldFlag(PackFileTime(DateParts{2024, 1, 2, 3, 4, 6})));
+  ASSERT_EQ(DateHeldFlag(PackFileTime(DateParts{2024, 1, 2, 3, 4, 6})), FlagDating::kDated);
   OtherHandle after("a.flg", GENERIC_WRITE, LOCKFILE_EXCLUSIVE_LOCK);
   EXPECT_TRUE(after.took());
 }

@@ -96,20 +96,25 @@ void UnlockWhole(HANDLE file) {
 
 enum class Locked : uint8_t { kLocked, kByReader, kByRun, kNoLock };
 
+// A holder that lets go between the refusal and the shared lock's test is asked after again, a
+// few times; one whose shared lock is granted every time is a reader's.
+constexpr int kLockAttempts = 3;
+
 Locked Lock(HANDLE file, const char* path) {
-  if (LockWhole(file, LOCKFILE_EXCLUSIVE_LOCK)) return Locked::kLocked;
-  DWORD e = GetLastError();
-  if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) return Locked::kNoLock;
-  HANDLE second = CreateFileA(path, GENERIC_READ, kEveryShare, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (second == INVALID_HANDLE_VALUE) return Locked::kByRun;
-  Locked holder = Locked::kByRun;
-  if (LockWhole(second, 0)) {
-    UnlockWhole(second);
-    holder = Locked::kByReader;
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    if (LockWhole(file, LOCKFILE_EXCLUSIVE_LOCK)) return Locked::kLocked;
+    DWORD e = GetLastError();
+    if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return Locked::kNoLock;
+    if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) return Locked::kByReader;
+    HANDLE second = CreateFileA(path, GENERIC_READ, kEveryShare, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (second == INVALID_HANDLE_VALUE) return Locked::kByReader;
+    bool shared = LockWhole(second, 0);
+    if (shared) UnlockWhole(second);
+    CloseHandle(second);
+    if (!shared) return Locked::kByRun;  // an exclusive lock, which only a writer takes
   }
-  CloseHandle(second);
-  return holder;
+  return Locked::kByReader;
 }
 
 // Whether the name still stands for the open file: another run may have removed or replaced it.
@@ -136,6 +141,8 @@ void LetGo() {
 
 FlagHold HoldFlagFile(const ShortStr& flagname) {
   ReleaseHeldFlag();
+  // Nothing held back may wait on a full output pipe while the job is held.
+  backend::FlushStandardOutput();
   backend::CName path;
   if (!backend::ToCName(flagname, path) || win32::NamesDevice(path)) {
     return FlagHold::kCannotBeMade;
@@ -153,7 +160,11 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
     next.locked = locked == Locked::kLocked;
     if (StillNamed(next.file, path)) {
       held = next;
-      return locked == Locked::kByReader ? FlagHold::kHeldUnlocked : FlagHold::kHeld;
+      if (locked == Locked::kByReader) {
+        ReleaseHeldFlag();
+        return FlagHold::kByReader;
+      }
+      return locked == Locked::kNoLock ? FlagHold::kHeldNoLock : FlagHold::kHeld;
     }
     if (next.locked) UnlockWhole(next.file);
     CloseHandle(next.file);
@@ -171,12 +182,14 @@ PackedFileTime HeldFlagDate() {
   return PackFileTime(DateParts{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond});
 }
 
-bool DateHeldFlag(PackedFileTime when) {
-  if (held.file == INVALID_HANDLE_VALUE) return false;
+// A handle open for writing may set any date: every flag this run writes takes the moment.
+FlagDating DateHeldFlag(PackedFileTime when) {
+  if (held.file == INVALID_HANDLE_VALUE) return FlagDating::kFailed;
   SystemError error;
   bool dated = backend::SetFileDate(reinterpret_cast<backend::Handle>(held.file), when, error);
+  held.made = false;
   LetGo();
-  return dated;
+  return dated ? FlagDating::kDated : FlagDating::kFailed;
 }
 
 void ReleaseHeldFlag() {
