@@ -43,10 +43,9 @@ class Reader {
           pause();
           continue;
         }
-        usleep(300);
+        // As fast as it goes: a run's refused lock then often finds no holder when it looks.
         lock.l_type = F_UNLCK;
         fcntl(fd, F_OFD_SETLK, &lock);
-        usleep(300);
         lock.l_type = F_RDLCK;
         fcntl(fd, F_OFD_SETLK, &lock);
       }
