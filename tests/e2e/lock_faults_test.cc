@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -204,16 +205,18 @@ TEST_F(LockFaultTest, ToggledReadLockNeverDoublesAJobNorShowsARunThatIsNotThere)
 // The dynamically linked program with the fault shim preloaded.
 class ShimmedRunTest : public LockFaultTest {
  protected:
-  RunResult RunWithFault(const std::string& fault, const std::vector<std::string>& args) {
-    if (program_.empty()) program_ = box_.PlaceProgram(HATCHLET_DYNAMIC_EXE);
+  RunResult RunWithFault(const std::string& fault, const std::vector<std::string>& args,
+                         const char* exe = HATCHLET_DYNAMIC_EXE) {
     RunOptions options;
-    options.program = program_;
+    std::string& placed = placed_[exe];
+    if (placed.empty()) placed = box_.PlaceProgram(exe);
+    options.program = placed;
     options.args = args;
     options.env = {"LD_PRELOAD=" + std::string(HATCHLET_FAULT_SHIM), "HATCHLET_FAULT=" + fault,
                    "ASAN_OPTIONS=verify_asan_link_order=0"};
     return box_.Run(options);
   }
-  std::string program_;
+  std::map<std::string, std::string> placed_;  // each program once in the sandbox
 };
 
 // NFS without a lock manager: no lock can be had, which is not a lock held; the job goes on,
@@ -241,6 +244,25 @@ TEST_F(ShimmedRunTest, FileSystemWithoutLocksWarnsAndSends) {
     EXPECT_EQ(Count(r.out, "done!"), 2) << r.out;
     EXPECT_EQ(Count(r.out, "is being sent by another run"), 0) << r.out;
   }
+}
+
+// hatchlet-check on such a file system: a finding, and the plan the run carries out.
+TEST_F(ShimmedRunTest, CheckFindsAFileSystemWithoutLocks) {
+  if (!CurrentProfile().native) GTEST_SKIP() << "the shim is preloaded into the program itself";
+  std::vector<std::string> configs = WriteJobs(1, "");
+  box_.Write(FlagFile(0), "");
+  chmod(Flag(0).c_str(), 0660);
+  box_.SetAgeDays(FlagFile(0), 1);
+  RunResult checked = RunWithFault("lock=ENOLCK", configs, HATCHLET_CHECK_DYNAMIC_EXE);
+  EXPECT_EQ(checked.exit_code, 1) << checked.out;
+  EXPECT_NE(checked.out.find("warning      the flag file's file system gives no locks: a run "
+                             "sends the job with a warning, and overlapping runs could send it "
+                             "twice"),
+            std::string::npos)
+      << checked.out;
+  EXPECT_NE(checked.out.find("a run would  send: sh "), std::string::npos) << checked.out;
+  RunResult r = RunWithFault("lock=ENOLCK", configs);
+  EXPECT_EQ(Count(r.out, "done!"), 1) << r.out;
 }
 
 // A full or failing disk after the send: the job went out and is not marked, which is a stop,
