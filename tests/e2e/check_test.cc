@@ -584,10 +584,10 @@ std::vector<CheckCase> Cases() {
                .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
                .aged = {{"a.flg", 3}},
                .args = {due_monday, "a.cfg"},
-               .exit_code = 1,
-               .shows = {"warning others may read the flag file, so any of them can hold a read "
-                         "lock that switches the job's exclusion off; a run takes that right away "
-                         "when it dates the file\n"},
+               .exit_code = 2,
+               .shows = {"error others may read the flag file, so any of them can hold a read "
+                         "lock that holds the job back (exit code 255 at every run); a run takes "
+                         "that right away when it dates the file\n"},
                .flag_readable = true});
   c.push_back({.name = "flag_that_holds_data",
                .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", "notes\n"}},
@@ -598,8 +598,11 @@ std::vector<CheckCase> Cases() {
   c.push_back({.name = "flag_that_is_the_jobs_own_file",
                .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}files/a.zip")}},
                .args = {due_monday, "a.cfg"},
-               .exit_code = 1,
-               .shows = {"warning the flag file is the file that a.cfg sends\n"}});
+               .exit_code = 2,  // a file with bytes that others may read keeps that right
+               .shows = {"warning the flag file is the file that a.cfg sends\n",
+                         "error others may read the flag file, so any of them can hold a read "
+                         "lock that holds the job back (exit code 255 at every run); a run keeps "
+                         "the mode of a file with bytes\n"}});
   // "next due" follows the schedule; "next send" the flag it shares with a daily job.
   c.push_back({.name = "job_sharing_a_daily_jobs_flag_is_never_sent",
                .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}same.flg")},
