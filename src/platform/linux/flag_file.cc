@@ -25,7 +25,7 @@ constexpr mode_t kNewFlagMode = 0660;
 // A file that another run removes or replaces between this run's open and its lock is looked
 // for once more; a reader that lets go between the refused lock and the look at it, a few times.
 constexpr int kOpenAttempts = 2;
-constexpr int kLockAttempts = 3;
+constexpr int kLockAttempts = 4;  // the first ask and at most three more
 
 struct HeldFlag {
   int fd = -1;

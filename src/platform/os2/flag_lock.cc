@@ -21,7 +21,7 @@ APIRET Lock(HFILE file, ULONG flags) {
 backend::FlagLock backend::LockFlagFile(Handle h, const ShortStr& name) {
   // A holder that lets go between the refusal and the shared lock's test is asked after again,
   // a few times; one whose shared lock is granted every time is a reader's.
-  constexpr int kLockAttempts = 3;
+  constexpr int kLockAttempts = 4;  // the first ask and at most three more
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     APIRET rc = Lock(static_cast<HFILE>(h), 0);
     if (rc == NO_ERROR) return FlagLock::kLocked;

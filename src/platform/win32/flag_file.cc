@@ -98,7 +98,7 @@ enum class Locked : uint8_t { kLocked, kByReader, kByRun, kNoLock };
 
 // A holder that lets go between the refusal and the shared lock's test is asked after again, a
 // few times; one whose shared lock is granted every time is a reader's.
-constexpr int kLockAttempts = 3;
+constexpr int kLockAttempts = 4;  // the first ask and at most three more
 
 Locked Lock(HANDLE file, const char* path) {
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
