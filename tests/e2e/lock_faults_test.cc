@@ -200,6 +200,43 @@ TEST_F(LockFaultTest, ToggledReadLockNeverDoublesAJobNorShowsARunThatIsNotThere)
               sent, held);
 }
 
+// A run whose standard output is a full pipe that nobody reads waits before it takes the job's
+// lock, never while holding it: another run sends the job meanwhile, and once the pipe is read
+// the waiting run finds it sent.
+TEST_F(LockFaultTest, FullOutputPipeNeverBlocksARunThatHoldsAJob) {
+  WriteJob("a.cfg", "a.flg", "");
+  std::string fifo = box_.HostPath("out.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int pipe_end = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe_end, 0);
+  char fill[4096] = {};
+  while (write(pipe_end, fill, sizeof fill) > 0) {
+  }
+  Running blocked = box_.Start({.args = {"a.cfg"}, .stdout_file = fifo});
+  usleep(300000);
+  ASSERT_TRUE(Sandbox::StillRunning(blocked)) << "the run did not wait for the full pipe";
+  RunResult other = box_.Run({"a.cfg"});
+  EXPECT_EQ(other.exit_code, 0) << other.out;
+  EXPECT_EQ(Count(other.out, "done!"), 1) << other.out;
+  EXPECT_EQ(Count(other.out, "is being sent by another run"), 0) << other.out;
+  // The pipe is read at last: the waiting run goes on, and finds the job sent.
+  std::string shown;
+  char buf[65536];
+  for (int i = 0; i < 2000 && Sandbox::StillRunning(blocked); ++i) {
+    ssize_t n = read(pipe_end, buf, sizeof buf);
+    if (n > 0) shown.append(buf, static_cast<size_t>(n));
+    usleep(5000);
+  }
+  for (ssize_t n; (n = read(pipe_end, buf, sizeof buf)) > 0;) {
+    shown.append(buf, static_cast<size_t>(n));
+  }
+  RunResult waited = Sandbox::Wait(blocked);
+  close(pipe_end);
+  EXPECT_EQ(waited.exit_code, 0);
+  EXPECT_EQ(Count(shown, "  a.zip had been already sent today\r\n"), 1) << shown;
+  EXPECT_EQ(ProcessorRuns(), 1);
+}
+
 #if defined(HATCHLET_FAULT_SHIM) && defined(HATCHLET_DYNAMIC_EXE)
 
 // The dynamically linked program with the fault shim preloaded.
