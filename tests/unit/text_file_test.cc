@@ -510,8 +510,9 @@ TEST_F(FlagFileTest, HoldingTheNextFlagLetsTheLastOneGo) {
   ASSERT_EQ(HoldFlagFile("b.flg"), FlagHold::kHeld);
   EXPECT_FALSE(Exists("a.flg"));  // made for its lock, never dated
   EXPECT_EQ(DateHeldFlag(PackFileTime(DateParts{2026, 1, 2, 3, 4, 6})), FlagDating::kDated);
-  EXPECT_EQ(DateHeldFlag(PackFileTime(DateParts{2026, 1, 2, 3, 4, 6})), FlagDating::kFailed);  // let go already
-  ReleaseHeldFlag();  // nothing held: does nothing
+  EXPECT_EQ(DateHeldFlag(PackFileTime(DateParts{2026, 1, 2, 3, 4, 6})),
+            FlagDating::kFailed);  // let go already
+  ReleaseHeldFlag();               // nothing held: does nothing
   EXPECT_EQ(Listing(), "b.flg;");
 }
 
