@@ -134,7 +134,7 @@ void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlag
         (facts.not_empty ? "a run keeps the mode of a file with bytes"
                          : "a run takes that right away when it dates the file"));
   }
-  if (plan.outcome == JobOutcome::kLeft) {
+  if (plan.outcome == JobOutcome::kLeft && plan.flag.held_by_reader) {
     AddError(
         "a process that is not a run holds a read lock on the flag file now: a run leaves the "
         "job for a later run and ends with exit code 255");
@@ -224,7 +224,7 @@ ShortStr NowText(const JobPlan& plan) {
     case JobOutcome::kHeldElsewhere:
       return "skip: held by another run";
     case JobOutcome::kLeft:
-      return "leave: locked by a reader";
+      return plan.flag.in_use ? "leave: in use by another program" : "leave: locked by a reader";
     case JobOutcome::kStop:
       return ShortStr("stop: ") + plan.text;
     case JobOutcome::kSend:

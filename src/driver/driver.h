@@ -145,6 +145,7 @@ struct FlagLook {
   SystemError why;  // the system's error behind the verdict, where it gave one
   bool held_by_run = false;
   bool held_by_reader = false;  // a read lock, never a run's: the job is left for a later run
+  bool in_use = false;          // open in another program that shares no writing: left, likewise
   bool no_locks = false;        // the file system gives no locks: the job goes on, with a warning
 };
 class FlagLooker {
@@ -161,7 +162,8 @@ enum class JobOutcome : uint8_t {
   kNotDue,
   kSentAlready,    // its flag file is dated the job's day, or the day after it
   kHeldElsewhere,  // another run holds its flag file
-  kLeft,           // a reader's lock holds it back: a warning, and this config fails
+  kLeft,           // a reader's lock, or another program, holds it back: a warning, and this
+                   // config fails
   kStop,           // the run stops here (with keep-going: this config fails)
   kSend,
 };
@@ -205,10 +207,12 @@ struct JobPlan {
 // stays caught up, whatever holding the flag tells of its date.
 JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunOptions& options,
                 FlagLooker& looker, const JobPlan* first = nullptr);
-// The warnings of a flag that a reader's lock holds back, and of one on a file system without
-// locks, after "Warning: " + the flag's full path.
+// The warnings of a flag that a reader's lock holds back, of one that another program holds
+// open, and of one on a file system without locks, after "Warning: " + the flag's full path.
 inline constexpr char kLeftForReader[] =
     " is locked by a process that is not a run; the job is left for a later run";
+inline constexpr char kLeftInUse[] =
+    " is in use by another program; the job is left for a later run";
 inline constexpr char kNoLocksHere[] =
     " cannot be locked on this file system; overlapping runs could send it twice";
 // The console line of a job that is not due.

@@ -90,10 +90,10 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
       Skip(plan, JobOutcome::kHeldElsewhere, values, " is being sent by another run");
       return plan;
     }
-    if (plan.flag.held_by_reader) {
+    if (plan.flag.held_by_reader || plan.flag.in_use) {
       plan.outcome = JobOutcome::kLeft;
       plan.step = JobStep::kFlagFile;
-      plan.text = plan.flag_full_path + kLeftForReader;
+      plan.text = plan.flag_full_path + (plan.flag.in_use ? kLeftInUse : kLeftForReader);
       return plan;
     }
     plan.no_lock_warning = plan.flag.no_locks;

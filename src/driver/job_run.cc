@@ -19,6 +19,7 @@ class HeldFlagLooker : public FlagLooker {
     }
     look.held_by_run = hold_ == FlagHold::kHeldByRun;
     look.held_by_reader = hold_ == FlagHold::kByReader;
+    look.in_use = hold_ == FlagHold::kInUse;
     look.no_locks = hold_ == FlagHold::kHeldNoLock;
     if (hold_ == FlagHold::kHeld || look.no_locks) look.date = HeldFlagDate();
     return look;

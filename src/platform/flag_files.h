@@ -29,6 +29,8 @@ enum class FlagHold : uint8_t {
   kByReader,      // a read lock stands, which is never a run's, or a refused lock whose holder
                   // never showed: nothing is held (a file made for the lock is removed again), and
                   // the job is left for a later run
+  kInUse,         // W32: another program holds the file open without write sharing (a backup
+                  // tool, an editor): nothing is held, and the job is left for a later run
   kHeldByRun,     // another run holds the write lock: the job is skipped
   kCannotBeMade,  // "Unable to create file " + flagname
 };

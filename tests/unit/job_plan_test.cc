@@ -56,6 +56,7 @@ struct PlanCase {
   bool held_by_run = false;
   bool held_by_reader = false;
   bool no_locks = false;
+  bool in_use = false;
   bool catch_up = false;
   std::string runstring;  // empty: the reading's
   JobOutcome outcome;
@@ -128,6 +129,12 @@ std::vector<PlanCase> Cases() {
        .outcome = JobOutcome::kLeft,
        .step = JobStep::kFlagFile,
        .text = std::string("{FULL}") + kLeftForReader},
+      {.name = "flag_in_use_by_another_program_leaves_the_job",
+       .judged = true,
+       .in_use = true,
+       .outcome = JobOutcome::kLeft,
+       .step = JobStep::kFlagFile,
+       .text = std::string("{FULL}") + kLeftInUse},
       {.name = "read_lock_on_a_flag_dated_today_is_sent_already",
        .flag_date = DaysFromWednesday(0),
        .judged = true,
@@ -205,6 +212,7 @@ TEST_P(JobPlanTest, Plan) {
   look.held_by_run = c.held_by_run;
   look.held_by_reader = c.held_by_reader;
   look.no_locks = c.no_locks;
+  look.in_use = c.in_use;
   FixedLooker looker(look);
   RunOptions options;
   options.catch_up = c.catch_up;

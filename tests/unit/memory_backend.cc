@@ -333,7 +333,8 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
   State& s = S();
   ++s.holds;
   if (s.while_locking != nullptr) s.while_locking();
-  if (s.hold_answer == FlagHold::kCannotBeMade || s.hold_answer == FlagHold::kHeldByRun) {
+  if (s.hold_answer == FlagHold::kCannotBeMade || s.hold_answer == FlagHold::kHeldByRun ||
+      s.hold_answer == FlagHold::kInUse) {
     return s.hold_answer;
   }
   std::string full = memory_backend::FullName(Text(flagname));

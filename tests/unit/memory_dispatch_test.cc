@@ -96,6 +96,9 @@ TEST_F(MemoryDispatchTest, HowTheLockIsHeldDecidesTheJob) {
        "Warning: M:\\a.flg is locked by a process that is not a run; the job is left for a later "
        "run\r\n\r\n",
        false},
+      {"in use by another program", FlagHold::kInUse, JobOutcome::kLeft, false,
+       "Warning: M:\\a.flg is in use by another program; the job is left for a later run\r\n\r\n",
+       false},
       {"no locks on this file system", FlagHold::kHeldNoLock, JobOutcome::kSend, true,
        "Warning: M:\\a.flg cannot be locked on this file system; overlapping runs could send it "
        "twice\r\n  sending file M:\\files\\a.zip\r\n\r  creating flag M:\\a.flg\r\ndone!\r\n\r\n",

@@ -76,6 +76,21 @@ TEST_F(Win32FlagLockTest, AnotherRunSkipsTheJobAndAReadersLockLeavesIt) {
   }
 }
 
+// A program that holds the flag open and shares no writing (a backup tool, an editor) holds the
+// job back for as long as it has it open; nothing of the file changes meanwhile.
+TEST_F(Win32FlagLockTest, FlagOpenInAnotherProgramWithoutWriteSharingLeavesTheJob) {
+  Put("job.flg", "");
+  HANDLE other = CreateFileA("job.flg", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kInUse);
+  EXPECT_EQ(DateHeldFlag(PackFileTime(DateParts{2024, 1, 2, 3, 4, 6})), FlagDating::kFailed);
+  CloseHandle(other);
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeld);
+  ReleaseHeldFlag();
+  EXPECT_EQ(Listing(), "job.flg;");
+}
+
 TEST_F(Win32FlagLockTest, HeldFlagIsLockedUntilDatedOrLetGo) {
   ASSERT_EQ(HoldFlagFile("a.flg"), FlagHold::kHeld);
   {

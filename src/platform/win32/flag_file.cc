@@ -24,7 +24,7 @@ struct HeldFlag {
 
 HeldFlag held;
 
-enum class Opened : uint8_t { kOpened, kMissing, kRefused };
+enum class Opened : uint8_t { kOpened, kMissing, kRefused, kInUse };
 
 // A disk file that is no directory, device or link, with one name.
 bool IsFlagFile(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
@@ -40,6 +40,8 @@ Opened OpenFlag(const char* path, DWORD disposition, DWORD access, HANDLE& file)
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) {
       return Opened::kMissing;
     }
+    // Held open by another program that shares no writing: held elsewhere, not broken.
+    if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) return Opened::kInUse;
     return Opened::kRefused;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -53,35 +55,34 @@ Opened OpenFlag(const char* path, DWORD disposition, DWORD access, HANDLE& file)
 
 // An existing flag file, or a new one made and dated at once as never sent; a new one may be
 // removed again through its handle.
-bool OpenOrMake(const char* path, HANDLE& file, bool& made) {
+Opened OpenOrMake(const char* path, HANDLE& file, bool& made) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     // Looked at before it is opened, so that no link, directory or device, nor anything the
     // system cannot tell as a file (wine's view of a FIFO), is opened at all.
     made = false;
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if ((attributes & kRefused) != 0) return false;
+      if ((attributes & kRefused) != 0) return Opened::kRefused;
       Opened opened = OpenFlag(path, OPEN_EXISTING, GENERIC_WRITE, file);
-      if (opened == Opened::kOpened) return true;
-      if (opened == Opened::kRefused) return false;
+      if (opened != Opened::kMissing) return opened;
     } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-      return false;
+      return Opened::kRefused;
     }
     made = true;
     Opened opened = OpenFlag(path, CREATE_NEW, GENERIC_WRITE | DELETE, file);
-    if (opened == Opened::kRefused) return false;
     if (opened == Opened::kMissing) continue;  // made by another run meanwhile: open that
+    if (opened != Opened::kOpened) return opened;
     SystemError error;
     if (backend::SetFileDate(reinterpret_cast<backend::Handle>(file), backend::kNeverSentDate,
                              error)) {
-      return true;
+      return Opened::kOpened;
     }
     FILE_DISPOSITION_INFO remove = {TRUE};
     SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
     CloseHandle(file);
-    return false;
+    return Opened::kRefused;
   }
-  return false;
+  return Opened::kRefused;
 }
 
 bool LockWhole(HANDLE file, DWORD flags) {
@@ -151,7 +152,9 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
   // for once more.
   for (int attempt = 0; attempt < 2; ++attempt) {
     HeldFlag next;
-    if (!OpenOrMake(path, next.file, next.made)) return FlagHold::kCannotBeMade;
+    Opened opened = OpenOrMake(path, next.file, next.made);
+    if (opened == Opened::kInUse) return FlagHold::kInUse;
+    if (opened != Opened::kOpened) return FlagHold::kCannotBeMade;
     Locked locked = Lock(next.file, path);
     if (locked == Locked::kByRun) {
       CloseHandle(next.file);  // a file just made is the other run's now
