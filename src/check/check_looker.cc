@@ -27,12 +27,14 @@ FlagLook CheckFlagLooker::Look(const ShortStr& name, const ShortStr&) {
   look.date = disk_date;
   look.held_by_run = last_facts_.lock == FlagLockHolder::kRun;
   look.held_by_reader = last_facts_.lock == FlagLockHolder::kReader;
+  look.no_locks = last_facts_.lock == FlagLockHolder::kNoLocks;
   if (last_slot_ >= 0 && slots_[last_slot_].made_by != 0) {
     // Sent earlier in this run: dated now, and no longer held by anyone but this run.
     look.date = PackFileTime(moment_.local);
     look.verdict = EmptyFileVerdict::kCanBeMade;
     look.why = SystemError();
     look.held_by_run = false;
+    look.held_by_reader = false;
   }
   return look;
 }

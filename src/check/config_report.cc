@@ -149,14 +149,21 @@ void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlag
     AddWarning("the flag file holds data: a run only dates it, but is it meant to be the flag?");
   }
   if (facts.others_may_read) {
-    AddWarning(
-        "others may read the flag file, so any of them can hold a read lock that switches the "
-        "job's exclusion off; a run takes that right away when it dates the file");
+    AddError(
+        ShortStr("others may read the flag file, so any of them can hold a read lock that holds "
+                 "the job back (exit code 255 at every run); ") +
+        (facts.not_empty ? "a run keeps the mode of a file with bytes"
+                         : "a run takes that right away when it dates the file"));
   }
-  if (plan.lock_warning) {
+  if (plan.outcome == JobOutcome::kLeft && plan.flag.held_by_reader) {
+    AddError(
+        "a process that is not a run holds a read lock on the flag file now: a run leaves the "
+        "job for a later run and ends with exit code 255");
+  }
+  if (plan.no_lock_warning || plan.flag.no_locks) {
     AddWarning(
-        "a process that is not a run holds a read lock on the flag file: a run sends the "
-        "job without the lock");
+        "the flag file's file system gives no locks: a run sends the job with a warning, and "
+        "overlapping runs could send it twice");
   }
   FileIdentity flag;
   if (FileIdentityOf(plan.flag_name, flag)) {
@@ -212,6 +219,8 @@ ShortStr ActionText(const JobPlan& plan, const CheckOptions& options) {
     case JobOutcome::kSentAlready:
     case JobOutcome::kHeldElsewhere:
       return ShortStr("skip: \"") + SubText(plan.text, 3, ShortStr::kCapacity) + "\"";
+    case JobOutcome::kLeft:
+      return ShortStr("leave, and fail: Warning: ") + plan.text;
     case JobOutcome::kStop:
       return ShortStr(options.run.keep_going ? "fail: Fatal: " : "stop: Fatal: ") + plan.text;
     case JobOutcome::kSend: {
@@ -235,6 +244,8 @@ ShortStr NowText(const JobPlan& plan) {
       return "skip: sent already";
     case JobOutcome::kHeldElsewhere:
       return "skip: held by another run";
+    case JobOutcome::kLeft:
+      return plan.flag.in_use ? "leave: in use by another program" : "leave: locked by a reader";
     case JobOutcome::kStop:
       return ShortStr("stop: ") + plan.text;
     case JobOutcome::kSend:
@@ -329,7 +340,10 @@ void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& op
 
   if (plan.outcome == JobOutcome::kSend && !fails) looker.NoteMade(slot, position);
   // A config that stops the run leaves the values as they were before it (keep-going).
-  if (job.days.checked_day != JobOutcome::kStop) CarryOver(reading, plan, position, carried);
+  // A config left for a reader's lock has failed as well.
+  if (job.days.checked_day != JobOutcome::kStop && job.days.checked_day != JobOutcome::kLeft) {
+    CarryOver(reading, plan, position, carried);
+  }
   if (options.list) {
     DropBlock();
   } else {

@@ -145,7 +145,9 @@ struct FlagLook {
   EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
   SystemError why;  // the system's error behind the verdict, where it gave one
   bool held_by_run = false;
-  bool held_by_reader = false;  // the job goes on without the lock, with a warning
+  bool held_by_reader = false;  // a read lock, never a run's: the job is left for a later run
+  bool in_use = false;          // open in another program that shares no writing: left, likewise
+  bool no_locks = false;        // the file system gives no locks: the job goes on, with a warning
 };
 class FlagLooker {
  public:
@@ -161,6 +163,8 @@ enum class JobOutcome : uint8_t {
   kNotDue,
   kSentAlready,    // its flag file is dated the job's day, or the day after it
   kHeldElsewhere,  // another run holds its flag file
+  kLeft,           // a reader's lock, or another program, holds it back: a warning, and this
+                   // config fails
   kStop,           // the run stops here (with keep-going: this config fails)
   kSend,
 };
@@ -180,8 +184,9 @@ struct JobPlan {
   bool due = false;        // due on the job's day, or caught up
   bool caught_up = false;  // not due, but `missed_day` was missed since the flag's date
   DateParts missed_day;
-  // The run's exact text for the outcome: the fatal text of a stop (after "Fatal: "), or the
-  // skip line of a job sent already or held elsewhere (without its line ends).
+  // The run's exact text for the outcome: the fatal text of a stop (after "Fatal: "), the warning
+  // of a job left (after "Warning: "), or the skip line of a job sent already or held elsewhere
+  // (without its line ends).
   ShortStr text;
   bool flag_completed = false;  // the flag name and its full path are known
   ShortStr flag_name;
@@ -189,7 +194,7 @@ struct JobPlan {
   FlagLook flag;
   bool flag_dated_ahead = false;    // dated two or more days after the job's day: does not count
   bool flag_made_for_lock = false;  // dated 1980-01-01 00:00: a run made it and did not finish
-  bool lock_warning = false;        // a reader's read lock stands: the job goes on without the lock
+  bool no_lock_warning = false;     // the file system gives no locks: sent with a warning
   bool command_fits = false;        // the expanded runstring is known whole
   ShortStr command;                 // the expanded runstring, whole
   int32_t command_length = 0;       // in full, also when too long (-1 past 64 KiB)
@@ -199,9 +204,19 @@ struct JobPlan {
   JobValues after;
 };
 
-// Plans the read job at its moment. The looker is asked only when the job gets that far.
+// Plans the read job at its moment. The looker is asked only when the job gets that far. Planned
+// again under the job's lock, `first` is the plan made from the first look: a job it caught up
+// stays caught up, whatever holding the flag tells of its date.
 JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunOptions& options,
-                FlagLooker& looker);
+                FlagLooker& looker, const JobPlan* first = nullptr);
+// The warnings of a flag that a reader's lock holds back, of one that another program holds
+// open, and of one on a file system without locks, after "Warning: " + the flag's full path.
+inline constexpr char kLeftForReader[] =
+    " is locked by a process that is not a run; the job is left for a later run";
+inline constexpr char kLeftInUse[] =
+    " is in use by another program; the job is left for a later run";
+inline constexpr char kNoLocksHere[] =
+    " cannot be locked on this file system; overlapping runs could send it twice";
 // The console line of a job that is not due.
 inline constexpr char kNotDueLine[] = "  nothing to send today";
 // The fatal text of a processor that failed.
@@ -293,7 +308,8 @@ class RunFlagLooker : public FlagLooker {
   FlagLook Look(const ShortStr& name, const ShortStr& full_path) override;
 };
 
-// Carries out the plan of a job; false when it stopped the run (with keep-going: failed).
+// Carries out the plan of a job; false when it failed: it stopped the run (with keep-going: it
+// failed alone), or was left for a later run.
 bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& moment,
                   const RunOptions& options);
 

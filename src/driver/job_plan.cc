@@ -30,7 +30,7 @@ bool CatchesUp(const JobReading& reading, const DateParts& day, JobPlan& plan) {
 }  // namespace
 
 JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunOptions& options,
-                FlagLooker& looker) {
+                FlagLooker& looker, const JobPlan* first) {
   JobPlan plan;
   const JobValues& values = reading.values;
   plan.after = values;
@@ -57,7 +57,12 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
     plan.flag_dated_ahead = DatedAhead(plan.flag.date, moment.local);
     plan.flag_made_for_lock = MadeForLock(plan.flag.date);
   }
-  if (!plan.due) {
+  if (!plan.due && first != nullptr) {
+    // Holding the flag tells no date where it cannot be held; the first look decided.
+    plan.caught_up = first->caught_up;
+    plan.missed_day = first->missed_day;
+    plan.due = plan.caught_up;
+  } else if (!plan.due) {
     plan.caught_up = options.catch_up && CatchesUp(reading, moment.local, plan);
     plan.due = plan.caught_up;
   }
@@ -93,7 +98,13 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
       Skip(plan, JobOutcome::kHeldElsewhere, values, " is being sent by another run");
       return plan;
     }
-    plan.lock_warning = plan.flag.held_by_reader;
+    if (plan.flag.held_by_reader || plan.flag.in_use) {
+      plan.outcome = JobOutcome::kLeft;
+      plan.step = JobStep::kFlagFile;
+      plan.text = plan.flag_full_path + (plan.flag.in_use ? kLeftInUse : kLeftForReader);
+      return plan;
+    }
+    plan.no_lock_warning = plan.flag.no_locks;
   }
   if (!thorough) Expand(values, plan);
   if (!plan.command_fits) {

@@ -18,8 +18,10 @@ class HeldFlagLooker : public FlagLooker {
       return look;
     }
     look.held_by_run = hold_ == FlagHold::kHeldByRun;
-    look.held_by_reader = hold_ == FlagHold::kHeldUnlocked;
-    if (!look.held_by_run) look.date = HeldFlagDate();
+    look.held_by_reader = hold_ == FlagHold::kByReader;
+    look.in_use = hold_ == FlagHold::kInUse;
+    look.no_locks = hold_ == FlagHold::kHeldNoLock;
+    if (hold_ == FlagHold::kHeld || look.no_locks) look.date = HeldFlagDate();
     return look;
   }
 
@@ -37,14 +39,23 @@ bool Stop(const ShortStr& fatal_text, const RunOptions& options) {
   return false;
 }
 
-void DateFlag(const JobPlan& plan, const ClockMoment& moment) {
+// Dated before any line of the job's end is written, so that a stop during a blocked write
+// cannot leave a sent job undated; dated with the job's moment, so that a processor that ran
+// past midnight leaves the next day's send to the next day.
+bool DateFlag(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options) {
+  FlagDating dating = DateHeldFlag(PackFileTime(moment.local));
   ConsoleWriteLine(ShortStr("  creating flag ") + plan.flag_name);
-  // Dated with the job's moment, so that a processor that ran past midnight leaves the next
-  // day's send to the next day.
-  if (!DateHeldFlag(PackFileTime(moment.local))) {
-    Warning(ShortStr("Unable to create file ") + plan.flag_name);
+  if (dating == FlagDating::kFailed) {
+    // The job went out unmarked: a later run sends it again, which is no success.
+    return Stop(ShortStr("Unable to date flag file ") + plan.flag_name +
+                    ": the job was sent, and a later run will send it again",
+                options);
+  }
+  if (dating == FlagDating::kDayPassed) {
+    Warning(plan.flag_full_path + " was not dated: its job's day has passed");
   }
   ConsoleWriteLine("done!\r\n");
+  return true;
 }
 
 bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options) {
@@ -58,7 +69,7 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
   if (StopRequested()) {
     // The processor was passed the request; if it finished its work all the same, it is done.
     if (ChildExitCode() == 0) {
-      DateFlag(plan, moment);
+      DateFlag(plan, moment, options);
     } else {
       ReleaseHeldFlag();
     }
@@ -68,8 +79,7 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
     ReleaseHeldFlag();
     return Stop(kProcessorFailed, options);
   }
-  DateFlag(plan, moment);
-  return true;
+  return DateFlag(plan, moment, options);
 }
 
 }  // namespace
@@ -92,10 +102,9 @@ bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& m
   if (held) {
     // Planned again for the file as held: the second sent-today test, under the lock.
     HeldFlagLooker looker(HoldFlagFile(plan.flag_name));
-    plan = PlanJob(reading, moment, options, looker);
-    if (plan.lock_warning) {
-      Warning(plan.flag_full_path + " is locked by a process that is not a run");
-    }
+    JobPlan first = plan;
+    plan = PlanJob(reading, moment, options, looker, &first);
+    if (plan.no_lock_warning) Warning(plan.flag_full_path + kNoLocksHere);
   }
   switch (plan.outcome) {
     case JobOutcome::kNotDue:
@@ -105,6 +114,10 @@ bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& m
       if (held) ReleaseHeldFlag();
       SkipLine(plan.text);
       return true;
+    case JobOutcome::kLeft:
+      ReleaseHeldFlag();
+      ConsoleWriteLines(ShortStr("Warning: ") + plan.text, 2);
+      return false;  // a failed config, but no stop: the run goes on
     case JobOutcome::kStop:
       if (held) ReleaseHeldFlag();
       return Stop(plan.text, options);

@@ -49,7 +49,8 @@ enum class EmptyFileVerdict : uint8_t {
   kFileNotWritable,       // a regular file that this user cannot write
   kSecondLink,            // a regular file with more than one name, never used as a flag
 };
-enum class FlagLockHolder : uint8_t { kNone, kRun, kReader, kUnknown };
+// kNoLocks: the file system gives no locks at all, so none can be held, nor asked after.
+enum class FlagLockHolder : uint8_t { kNone, kRun, kReader, kUnknown, kNoLocks };
 struct FlagFacts {
   EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
   bool exists = false;

@@ -587,10 +587,10 @@ std::vector<CheckCase> Cases() {
                .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
                .aged = {{"a.flg", 3}},
                .args = {due_monday, "a.cfg"},
-               .exit_code = 1,
-               .shows = {"warning others may read the flag file, so any of them can hold a read "
-                         "lock that switches the job's exclusion off; a run takes that right away "
-                         "when it dates the file\n"},
+               .exit_code = 2,
+               .shows = {"error others may read the flag file, so any of them can hold a read "
+                         "lock that holds the job back (exit code 255 at every run); a run takes "
+                         "that right away when it dates the file\n"},
                .flag_readable = true});
   c.push_back({.name = "flag_that_holds_data",
                .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", "notes\n"}},
@@ -601,8 +601,11 @@ std::vector<CheckCase> Cases() {
   c.push_back({.name = "flag_that_is_the_jobs_own_file",
                .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}files/a.zip")}},
                .args = {due_monday, "a.cfg"},
-               .exit_code = 1,
-               .shows = {"warning the flag file is the file that a.cfg sends\n"}});
+               .exit_code = 2,  // a file with bytes that others may read keeps that right
+               .shows = {"warning the flag file is the file that a.cfg sends\n",
+                         "error others may read the flag file, so any of them can hold a read "
+                         "lock that holds the job back (exit code 255 at every run); a run keeps "
+                         "the mode of a file with bytes\n"}});
   // "next due" follows the schedule; "next send" the flag it shares with a daily job.
   c.push_back({.name = "job_sharing_a_daily_jobs_flag_is_never_sent",
                .files = {{"a.cfg", JobWith("a", "daily", "flagname", "flagname {D}same.flg")},
@@ -781,7 +784,7 @@ TEST_F(CheckTest, CalendarOfFourWeeksByDefaultAndOfJobsNeverDue) {
 }
 
 // A lock held on the flag file at the moment, asked without taking it: a run's write lock holds
-// the job; a reader's read lock does not.
+// the job; a reader's read lock leaves it, and fails the config: an error.
 TEST_F(CheckTest, LocksHeldOnTheFlagFileNow) {
   box_.Write("files/a.zip", "zip");
   box_.Write("a.cfg", Expand(Job("a", "daily")));
@@ -796,9 +799,10 @@ TEST_F(CheckTest, LocksHeldOnTheFlagFileNow) {
   for (const Case& c :
        {Case{F_WRLCK, O_RDWR, "a run would skip: \"a.zip is being sent by another run\"\n"},
         Case{F_RDLCK, O_RDONLY,
-             "warning a process that is not a run holds a read "
-             "lock on the flag file: a run sends the job "
-             "without the lock\n"}}) {
+             "a run would leave, and fail: Warning: {FLAG} is locked by a process that is not a "
+             "run; the job is left for a later run\nerror a process that is not a run holds a "
+             "read lock on the flag file now: a run leaves the job for a later run and ends with "
+             "exit code 255\n"}}) {
     int fd = open(box_.HostPath("a.flg").c_str(), c.open_mode);
     ASSERT_GE(fd, 0);
     struct flock lock {};
@@ -807,7 +811,14 @@ TEST_F(CheckTest, LocksHeldOnTheFlagFileNow) {
     ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
     RunResult r = Check({"--date=2027-01-04", "a.cfg"});
     close(fd);
-    EXPECT_NE(Squeezed(r.out).find(c.shows), std::string::npos) << r.out;
+    std::string shows = c.shows;
+    if (shows.find("{FLAG}") != std::string::npos) {
+      shows.replace(shows.find("{FLAG}"), 6, box_.HostPath("a.flg"));
+    }
+    EXPECT_NE(Squeezed(r.out).find(shows), std::string::npos) << r.out;
+    if (c.type == F_RDLCK) {
+      EXPECT_EQ(r.exit_code, 2) << r.out;
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // The job's lock is a write lock on its flag file: another local user who squats every name the
-// old locks were known by and read-locks every flag it may read holds no job back; many runs
+// old locks were known by and read-locks every flag it may read doubles no job; many runs
 // overlapping on many jobs send each once; a processor that outlives its killed run still holds
 // its job; and a run that removes the flag it made while another waits to lock it leaves that
 // one to make it again.
@@ -124,7 +124,9 @@ class Squatter {
   int held_ = 0;
 };
 
-TEST_F(FlagLockRunTest, SquatterOfEveryNameAndEveryReadableFlagHoldsNoJobBack) {
+// The names hold nothing; a read lock on a flag the squatter may read holds its job back, but
+// only loudly (a warning, exit code 255), never doubled, and only while it stands.
+TEST_F(FlagLockRunTest, SquatterOfEveryNameAndEveryReadableFlagDoublesNoJob) {
   if (geteuid() != 0) GTEST_SKIP() << "the squatter is another user than the runs";
   std::vector<std::string> configs = WriteJobs("");
   // Half the flags are there from yesterday, readable by anyone; the others are made by the run.
@@ -136,21 +138,28 @@ TEST_F(FlagLockRunTest, SquatterOfEveryNameAndEveryReadableFlagHoldsNoJobBack) {
     chmod(Flag(i).c_str(), 0644);
     box_.SetAgeDays("flags/" + std::to_string(i) + ".flg", 1);
   }
-  Squatter squatter(flags);
-  ASSERT_EQ(squatter.held(), kJobs + kJobs / 2 * 2);
-  RunResult r = box_.Run(RunOptions{.args = configs});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(Count(r.out, "done!"), kJobs) << r.out;
-  EXPECT_EQ(Count(r.out, "is being sent by another run"), 0) << r.out;
-  // The read locks stand, so the jobs of those flags go on without the lock, and say so.
-  EXPECT_EQ(Count(r.out, ".flg is locked by a process that is not a run\r\n"), kJobs / 2);
+  {
+    Squatter squatter(flags);
+    ASSERT_EQ(squatter.held(), kJobs + kJobs / 2 * 2);
+    RunResult r = box_.Run(RunOptions{.args = configs});
+    EXPECT_EQ(r.exit_code, 255) << r.out;
+    EXPECT_EQ(Count(r.out, "done!"), kJobs / 2) << r.out;
+    EXPECT_EQ(Count(r.out, "is being sent by another run"), 0) << r.out;
+    EXPECT_EQ(Count(r.out,
+                    ".flg is locked by a process that is not a run; the job is left for a "
+                    "later run\r\n\r\n"),
+              kJobs / 2)
+        << r.out;
+  }
   RunResult again = box_.Run(RunOptions{.args = configs});
-  EXPECT_EQ(Count(again.out, "had been already sent today"), kJobs) << again.out;
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_EQ(Count(again.out, "done!"), kJobs / 2) << again.out;
+  EXPECT_EQ(Count(again.out, "had been already sent today"), kJobs / 2) << again.out;
   for (int i = 0; i < kJobs; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(PostsOf(i), 1);
     EXPECT_TRUE(box_.DatedToday("flags/" + std::to_string(i) + ".flg"));
-    // Dated, a flag keeps no read right for those who may not write it.
+    // Dated, an empty flag keeps no read right for those who may not write it.
     struct stat st {};
     ASSERT_EQ(stat(Flag(i).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & S_IROTH, 0u);

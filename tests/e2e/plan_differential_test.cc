@@ -2,11 +2,13 @@
 // between configs, keywords in any case, day lists with the 29th to the 31st, invalid words,
 // missing values, LF and CR LF lines), random flag files (missing, dated yesterday, today,
 // tomorrow, two days and a year ahead, made for a lock in 1980, a directory, reached through a
-// symlinked directory, in a world-writable directory) and dates (month ends, a leap day, year
+// symlinked directory, in a world-writable directory, read-locked by a reader or write-locked as
+// by another run while the check and the run look at it) and dates (month ends, a leap day, year
 // ends, the days the clocks change in Europe/Berlin and America/New_York): the check's report for
 // the date is read, and a run put on that date by libfaketime must do what the report says of
 // each config: print its skip line or its fatal text, start the commands the report shows, and
-// date exactly the flag files of the jobs it says are sent. The cases once found to differ are rows of their own.
+// date exactly the flag files of the jobs it says are sent. The cases once found to differ are
+// rows of their own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -94,11 +96,12 @@ time_t LocalMoment(const Date& d, int days, int hour, int minute) {
 // --- What the report says ------------------------------------------------------------------
 
 struct Predicted {
-  enum Kind { kNotDue, kSkip, kStop, kSend } kind = kNotDue;
-  std::string text;     // the skip line (without its indent) or the fatal text
-  std::string command;  // kSend: the command whole
-  std::string flag;     // kSend: the flag file's full path
-  bool fails = false;   // kSend: the interpreter cannot read the command
+  enum Kind { kNotDue, kSkip, kLeft, kStop, kSend } kind = kNotDue;
+  std::string text;        // the skip line (without its indent), the warning or the fatal text
+  std::string command;     // kSend: the command whole
+  std::string flag;        // kSend: the flag file's full path
+  bool fails = false;      // kSend: the interpreter cannot read the command
+  bool caught_up = false;  // made due by --catch-up
 };
 
 struct Report {
@@ -124,6 +127,7 @@ std::vector<std::string> SplitLines(const std::string& out) {
 }
 
 Report ReadReport(const std::string& out, const std::vector<std::string>& configs) {
+  const std::string kLeaves = "leave, and fail: Warning: ";
   Report report;
   size_t next = 0;
   Predicted* job = nullptr;
@@ -144,7 +148,9 @@ Report ReadReport(const std::string& out, const std::vector<std::string>& config
     std::string label = line.substr(2, 13);
     label.erase(label.find_last_not_of(' ') + 1);
     std::string value = line.substr(15);
-    if (label == "command") {
+    if (label == "due") {
+      job->caught_up = value.find("caught up") != std::string::npos;
+    } else if (label == "command") {
       job->command = value;
     } else if (label == "flag file") {
       job->flag = value.substr(0, value.find("  "));
@@ -159,6 +165,9 @@ Report ReadReport(const std::string& out, const std::vector<std::string>& config
       } else if (value.rfind("skip: \"", 0) == 0) {
         job->kind = Predicted::kSkip;
         job->text = value.substr(7, value.size() - 8);
+      } else if (value.rfind(kLeaves, 0) == 0) {
+        job->kind = Predicted::kLeft;
+        job->text = value.substr(kLeaves.size());
       } else if (value.rfind("stop: Fatal: ", 0) == 0 || value.rfind("fail: Fatal: ", 0) == 0) {
         job->kind = Predicted::kStop;
         job->text = value.substr(13);
@@ -181,6 +190,7 @@ struct Case {
     int days;
     int hour = 12;
     int minute = 0;
+    short lock = F_UNLCK;  // held on it by this test while the check and the run look at it
   };
   std::vector<Flag> flags;
   std::vector<std::string> options;
@@ -232,6 +242,17 @@ class PlanDifferentialTest : public testing::Test {
       ASSERT_EQ(utimensat(AT_FDCWD, box.HostPath(f.path).c_str(), times, 0), 0);
     }
     std::map<std::string, struct timespec> before = Dates(box);
+    // A reader's read lock, or another run's write lock, from a descriptor of this process.
+    std::vector<int> lock_holders;
+    for (const Case::Flag& f : c.flags) {
+      if (f.days == kDirectory || f.lock == F_UNLCK) continue;
+      int fd = open(box.HostPath(f.path).c_str(), f.lock == F_WRLCK ? O_RDWR : O_RDONLY);
+      struct flock lock {};
+      lock.l_type = f.lock;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0) << f.path;
+      lock_holders.push_back(fd);
+    }
 
     RunOptions check_options;
     check_options.program = check;
@@ -252,6 +273,7 @@ class PlanDifferentialTest : public testing::Test {
     for (const std::string& o : c.options) run_options.args.push_back(o);
     for (const std::string& cfg : c.configs) run_options.args.push_back(cfg);
     RunResult ran = box.Run(run_options);
+    for (int fd : lock_holders) close(fd);
     std::string context = "\n--- check:\n" + checked.out + "\n--- run:\n" + ran.out;
 
     if (report.usage) {
@@ -260,6 +282,10 @@ class PlanDifferentialTest : public testing::Test {
       return;
     }
     ASSERT_EQ(report.jobs.size(), c.configs.size()) << context;
+    for (const Predicted& p : report.jobs) {
+      ++seen_[p.kind];
+      if (p.caught_up && p.kind != Predicted::kSend) ++caught_up_not_sent_;
+    }
     std::vector<std::string> segments = Segments(ran.out);
     bool keep_going = false;
     for (const std::string& o : c.options) keep_going = keep_going || o == "-k";
@@ -271,7 +297,7 @@ class PlanDifferentialTest : public testing::Test {
     for (size_t i = 0; i < c.configs.size(); ++i) {
       const Predicted& p = report.jobs[i];
       bool stops = p.kind == Predicted::kStop || (p.kind == Predicted::kSend && p.fails);
-      if (stops) failed = true;
+      if (stops || p.kind == Predicted::kLeft) failed = true;
       if (stops && !keep_going && handled == c.configs.size()) {
         handled = i + 1;
         EXPECT_EQ(report.stops_at, c.configs[i]) << context;
@@ -287,6 +313,10 @@ class PlanDifferentialTest : public testing::Test {
           break;
         case Predicted::kSkip:
           EXPECT_NE(s.find("  " + p.text + "\r\n\r\n"), std::string::npos) << context;
+          break;
+        case Predicted::kLeft:
+          EXPECT_NE(s.find("Warning: " + p.text + "\r\n\r\n"), std::string::npos) << context;
+          EXPECT_EQ(s.find("sending file"), std::string::npos) << context;
           break;
         case Predicted::kStop:
           EXPECT_NE(s.find("Fatal: " + p.text + "\r\n\r\n"), std::string::npos) << context;
@@ -378,6 +408,9 @@ class PlanDifferentialTest : public testing::Test {
   }
 
   std::string library_;
+  // What the cases met, so that a test can tell that they reach the outcomes it is for.
+  std::map<Predicted::Kind, int> seen_;
+  int caught_up_not_sent_ = 0;
 };
 
 // --- Random cases ------------------------------------------------------------------------------
@@ -411,7 +444,8 @@ class CaseMaker {
       static const int kHours[][2] = {{0, 30}, {2, 30}, {12, 0}, {23, 30}};
       if (Chance(25)) continue;  // missing
       const auto& hour = kHours[Pick(std::size(kHours))];
-      c.flags.push_back({flag, kAges[Pick(std::size(kAges))], hour[0], hour[1]});
+      short lock = Chance(10) ? F_RDLCK : Chance(8) ? F_WRLCK : F_UNLCK;
+      c.flags.push_back({flag, kAges[Pick(std::size(kAges))], hour[0], hour[1], lock});
     }
     if (Chance(20)) c.flags.push_back({"flags/dir.flg", kDirectory});
     c.files["files/a.zip"] = "a";
@@ -540,6 +574,16 @@ TEST_F(PlanDifferentialTest, RandomConfigsFlagsAndDates) {
     Run(maker.Make("random case " + std::to_string(i) + " of seed " + std::to_string(seed)));
     if (HasFailure()) break;  // the first difference says enough
   }
+  // Every outcome, and jobs caught up that a run leaves, skips or stops at.
+  for (auto kind : {Predicted::kNotDue, Predicted::kSkip, Predicted::kLeft, Predicted::kStop,
+                    Predicted::kSend}) {
+    EXPECT_GT(seen_[kind], 0) << "outcome " << kind << " never met";
+  }
+  std::printf(
+      "outcomes: %d not due, %d skipped, %d left, %d stopped, %d sent; %d caught up and "
+      "not sent\n",
+      seen_[Predicted::kNotDue], seen_[Predicted::kSkip], seen_[Predicted::kLeft],
+      seen_[Predicted::kStop], seen_[Predicted::kSend], caught_up_not_sent_);
 }
 
 // The cases once found to differ, each at its smallest.
@@ -590,6 +634,24 @@ TEST_F(PlanDifferentialTest, CasesOnceFoundToDiffer) {
                              {"b.cfg", job + "flagname {D}flags/f2.flg\n"}},
                    .options = {"-k"},
                    .configs = {"a.cfg", "b.cfg"}});
+  // A job that --catch-up makes due, whose flag cannot be held: a reader's lock, another run's
+  // lock, a directory. The run's plan under the lock once lost the catch-up and the job with it.
+  struct Held {
+    const char* name;
+    int days;
+    short lock;
+  };
+  for (Held h : {Held{"read_lock", -10, F_RDLCK}, Held{"write_lock", -10, F_WRLCK},
+                 Held{"directory", kDirectory, F_UNLCK}}) {
+    cases.push_back({.name = std::string("caught_up_with_a_") + h.name,
+                     .files = {{"a.cfg",
+                                "fileecho NEWFILES\nfilename {D}files/a.zip\ndescription Daily\n"
+                                "runstring sh {REC} @FileName@\nwhen weekly Mon\n"
+                                "flagname {D}flags/f1.flg\n"}},
+                     .flags = {{"flags/f1.flg", h.days, 12, 0, h.lock}},
+                     .options = {"--catch-up"},
+                     .configs = {"a.cfg"}});
+  }
   for (Case& c : cases) {
     // A command of an exact length: a description that fills it up. Every sandbox's path is
     // as long as this one's.
@@ -602,6 +664,7 @@ TEST_F(PlanDifferentialTest, CasesOnceFoundToDiffer) {
     }
     Run(c);
   }
+  EXPECT_EQ(caught_up_not_sent_, 3);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The host run's options, run for real: --keep-going past configs that stop the run, --catch-up
 // of a day missed since the flag's date, and --help. Schedules are written from the real date.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,52 @@ TEST_F(RunOptionsTest, CatchUpLeavesJobsNeverSentAndMissedDaysWithoutIt) {
   EXPECT_EQ(r.out.find("sending"), std::string::npos) << r.out;
   EXPECT_FALSE(box_.Exists("proc.log"));
   EXPECT_FALSE(box_.Exists("flags/never.flg"));
+}
+
+// A job that --catch-up makes due meets the judgement, the lock, the texts and the exit codes of
+// a job due by its schedule, also where its flag cannot be held.
+TEST_F(RunOptionsTest, CaughtUpJobMeetsTheSameLockAndJudgementAsADueOne) {
+  Day yesterday = DaysFromToday(-1);
+  WriteJob("late", "weekly " + yesterday.weekday);
+  const std::string flag = box_.HostPath("flags/late.flg");
+  struct Case {
+    const char* name;
+    short lock;      // held on the flag by this test meanwhile; F_UNLCK for none
+    bool directory;  // a directory in the flag's place
+    std::string shown;
+    int exit_code;
+  };
+  const Case kCases[] = {
+      {"held by another run", F_WRLCK, false, "  late.zip is being sent by another run\r\n\r\n", 0},
+      {"a reader's lock", F_RDLCK, false,
+       "Warning: " + flag +
+           " is locked by a process that is not a run; the job is left for a later run\r\n\r\n",
+       255},
+      {"a directory", F_UNLCK, true, "Fatal: Unable to create file " + flag + "\r\n\r\n", 255},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(flag);
+    if (c.directory) {
+      box_.MakeDir("flags/late.flg");
+    } else {
+      box_.Write("flags/late.flg", "");
+    }
+    box_.SetAgeDays("flags/late.flg", 3);
+    int fd = -1;
+    if (c.lock != F_UNLCK) {
+      fd = open(flag.c_str(), c.lock == F_WRLCK ? O_RDWR : O_RDONLY);
+      struct flock lock {};
+      lock.l_type = c.lock;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    }
+    RunResult r = box_.Run({"--catch-up", "late.cfg"});
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    EXPECT_FALSE(box_.Exists("proc.log"));
+  }
 }
 
 // A daily job has nothing to make up: it is sent once today as it would be anyway.

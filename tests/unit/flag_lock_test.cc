@@ -1,6 +1,7 @@
 // The host's job lock: an open-file-description write lock on the flag file itself. Another run
-// holding it skips the job at once; a reader's read lock never holds a job back; the processor
-// is handed the lock, which goes explicitly once the job is done.
+// holding it skips the job at once; a reader's read lock leaves the job for a later run, and
+// holds nothing of it; the processor is handed the lock, which goes explicitly once the job is
+// done.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -73,7 +74,7 @@ class FlagLockTest : public ScratchDirTest {
   }
 };
 
-TEST_F(FlagLockTest, AnotherRunSkipsTheJobAndAReaderNeverHoldsItBack) {
+TEST_F(FlagLockTest, AnotherRunSkipsTheJobAndAReadersLockLeavesIt) {
   struct Case {
     const char* name;
     std::function<bool()> take;
@@ -83,9 +84,9 @@ TEST_F(FlagLockTest, AnotherRunSkipsTheJobAndAReaderNeverHoldsItBack) {
       {"another run", [] { return HoldFlagFile("job.flg") == FlagHold::kHeld; },
        FlagHold::kHeldByRun},
       {"a reader's read lock", [] { return LockWith("job.flg", O_RDONLY, F_OFD_SETLK, F_RDLCK); },
-       FlagHold::kHeldUnlocked},
+       FlagHold::kByReader},
       {"a reader's classic read lock",
-       [] { return LockWith("job.flg", O_RDONLY, F_SETLK, F_RDLCK); }, FlagHold::kHeldUnlocked},
+       [] { return LockWith("job.flg", O_RDONLY, F_SETLK, F_RDLCK); }, FlagHold::kByReader},
       {"a reader's flock", [] { return flock(open("job.flg", O_RDONLY), LOCK_SH) == 0; },
        FlagHold::kHeld},
       {"a writer without a lock", [] { return open("job.flg", O_WRONLY) >= 0; }, FlagHold::kHeld},
@@ -126,7 +127,7 @@ TEST_F(FlagLockTest, ProcessorIsHandedTheLockWhichGoesWhenTheJobIsDone) {
       "{ sleep 30 >/dev/null 2>&1 & echo $! > left.pid; exit 0; }; done; exit 1");
   ASSERT_EQ(ChildExitCode(), 0) << "the processor was not handed the flag file";
   std::string left = Get("left.pid");
-  ASSERT_TRUE(DateHeldFlag(PackFileTime(DateParts{2026, 12, 24, 12, 0, 0})));
+  ASSERT_EQ(DateHeldFlag(PackFileTime(DateParts{2026, 12, 24, 12, 0, 0})), FlagDating::kDated);
   OtherProcess next_run([] { return HoldFlagFile("job.flg") == FlagHold::kHeld; });
   EXPECT_TRUE(next_run.took()) << "a process the processor left behind holds the job";
   kill(std::stoi(left), SIGKILL);
@@ -152,24 +153,29 @@ TEST_F(FlagLockTest, NewFlagIsReadAndWrittenByItsOwnerAndGroupAsTheUmaskAllows) 
   }
 }
 
-// Those who may read the flag but not write it could switch the job's exclusion off with a read
-// lock: dating it takes their right away, and only theirs.
-TEST_F(FlagLockTest, DatingTakesAwayTheRightsOfReadersWhoMayNotWrite) {
+// Those who may read the flag but not write it could hold the job back with a read lock: dating
+// an empty flag takes their right away, and only theirs. A file with bytes was named as the flag
+// by mistake: it keeps its mode, and every reader keeps it.
+TEST_F(FlagLockTest, DatingTakesAwayTheRightsOfReadersWhoMayNotWriteFromAnEmptyFlag) {
   struct Case {
     mode_t before;
     mode_t after;
+    const char* bytes = "";
   };
-  const Case kCases[] = {{0644, 0600}, {0664, 0660}, {0640, 0600}, {0604, 0600},
-                         {0660, 0660}, {0666, 0666}, {0600, 0600}};
+  const Case kCases[] = {{0644, 0600}, {0664, 0660},           {0640, 0600},
+                         {0604, 0600}, {0660, 0660},           {0666, 0666},
+                         {0600, 0600}, {0644, 0644, "data\n"}, {0640, 0640, "x"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.before);
-    Put("job.flg", "");
+    SCOPED_TRACE(c.bytes);
+    Put("job.flg", c.bytes);
     ASSERT_EQ(chmod("job.flg", c.before), 0);
     ASSERT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeld);
-    ASSERT_TRUE(DateHeldFlag(PackFileTime(DateParts{2026, 12, 24, 12, 0, 0})));
+    ASSERT_EQ(DateHeldFlag(PackFileTime(DateParts{2026, 12, 24, 12, 0, 0})), FlagDating::kDated);
     struct stat st {};
     ASSERT_EQ(stat("job.flg", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.after);
+    EXPECT_EQ(Get("job.flg"), c.bytes);
   }
 }
 

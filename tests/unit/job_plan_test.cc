@@ -56,15 +56,17 @@ struct PlanCase {
   bool judged = false;
   bool held_by_run = false;
   bool held_by_reader = false;
+  bool no_locks = false;
+  bool in_use = false;
   bool catch_up = false;
   std::string runstring;  // empty: the reading's
   JobOutcome outcome;
   JobStep step = JobStep::kReading;  // for a stop
-  std::string text;                  // the stop's fatal text, or the skip line
+  std::string text;  // the stop's fatal text, the skip line or the warning ({FULL}: full path)
   bool due = true;
   bool dated_ahead = false;
   bool made_for_lock = false;
-  bool lock_warning = false;
+  bool no_lock_warning = false;
   std::string missed;  // the day caught up
 };
 
@@ -146,11 +148,30 @@ std::vector<PlanCase> Cases() {
        .held_by_run = true,
        .outcome = JobOutcome::kHeldElsewhere,
        .text = "  a.zip is being sent by another run"},
-      {.name = "read_lock_sends_with_a_warning",
+      // Never sent without the lock: a reader's lock holds it back, loudly.
+      {.name = "read_lock_leaves_the_job",
        .judged = true,
        .held_by_reader = true,
+       .outcome = JobOutcome::kLeft,
+       .step = JobStep::kFlagFile,
+       .text = std::string("{FULL}") + kLeftForReader},
+      {.name = "flag_in_use_by_another_program_leaves_the_job",
+       .judged = true,
+       .in_use = true,
+       .outcome = JobOutcome::kLeft,
+       .step = JobStep::kFlagFile,
+       .text = std::string("{FULL}") + kLeftInUse},
+      {.name = "read_lock_on_a_flag_dated_today_is_sent_already",
+       .flag_date = DaysFromWednesday(0),
+       .judged = true,
+       .held_by_reader = true,
+       .outcome = JobOutcome::kSentAlready,
+       .text = sent},
+      {.name = "no_locks_sends_with_a_warning",
+       .judged = true,
+       .no_locks = true,
        .outcome = JobOutcome::kSend,
-       .lock_warning = true},
+       .no_lock_warning = true},
       // The flag file comes before the macros.
       {.name = "flag_file_before_a_command_too_long",
        .verdict = EmptyFileVerdict::kNoDirectory,
@@ -217,6 +238,8 @@ TEST_P(JobPlanTest, Plan) {
   look.place = c.place;
   look.held_by_run = c.held_by_run;
   look.held_by_reader = c.held_by_reader;
+  look.no_locks = c.no_locks;
+  look.in_use = c.in_use;
   FixedLooker looker(look);
   RunOptions options;
   options.catch_up = c.catch_up;
@@ -224,13 +247,15 @@ TEST_P(JobPlanTest, Plan) {
 
   EXPECT_EQ(plan.outcome, c.outcome);
   EXPECT_EQ(plan.due, c.due);
-  if (c.outcome == JobOutcome::kStop) {
+  if (c.outcome == JobOutcome::kStop || c.outcome == JobOutcome::kLeft) {
     EXPECT_EQ(plan.step, c.step);
   }
-  EXPECT_EQ(Str(plan.text), c.text);
+  std::string text = c.text;
+  if (text.rfind("{FULL}", 0) == 0) text.replace(0, 6, Str(plan.flag_full_path));
+  EXPECT_EQ(Str(plan.text), text);
   EXPECT_EQ(plan.flag_dated_ahead, c.dated_ahead);
   EXPECT_EQ(plan.flag_made_for_lock, c.made_for_lock);
-  EXPECT_EQ(plan.lock_warning, c.lock_warning);
+  EXPECT_EQ(plan.no_lock_warning, c.no_lock_warning);
   EXPECT_EQ(plan.caught_up, !c.missed.empty());
   if (!c.missed.empty()) {
     EXPECT_EQ(Str(IsoDateText(plan.missed_day)), c.missed);
@@ -248,6 +273,50 @@ INSTANTIATE_TEST_SUITE_P(Table, JobPlanTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<PlanCase>& info) {
                            return info.param.name;
                          });
+
+// Planned again under the lock, a caught-up job keeps the catch-up decision of the first look:
+// holding the flag tells no date where it could not be held, and the job meets the same
+// judgement as one due by its schedule.
+TEST(JobPlanCatchUpTest, ThePlanUnderTheLockKeepsTheFirstLooksDecision) {
+  JobReading reading = Reading("weekly Mon");
+  RunOptions options;
+  options.catch_up = true;
+  FlagLook old;
+  old.date = DaysFromWednesday(-4);
+  FixedLooker first_looker(old);
+  const JobPlan first = PlanJob(reading, Wednesday(), options, first_looker);
+  ASSERT_EQ(first.outcome, JobOutcome::kSend);
+  ASSERT_TRUE(first.caught_up);
+  struct Case {
+    const char* name;
+    FlagLook held;
+    JobOutcome outcome;
+  };
+  FlagLook by_run, not_a_file, by_reader, sent_meanwhile, held_now;
+  by_run.judged = not_a_file.judged = by_reader.judged = sent_meanwhile.judged = true;
+  held_now.judged = true;
+  by_run.held_by_run = true;
+  not_a_file.verdict = EmptyFileVerdict::kNotAFile;
+  by_reader.held_by_reader = true;
+  sent_meanwhile.date = DaysFromWednesday(0);
+  held_now.date = old.date;
+  const Case kCases[] = {
+      {"held by another run", by_run, JobOutcome::kHeldElsewhere},
+      {"not a file", not_a_file, JobOutcome::kStop},
+      {"a reader's lock", by_reader, JobOutcome::kLeft},
+      {"sent by another run meanwhile", sent_meanwhile, JobOutcome::kSentAlready},
+      {"held", held_now, JobOutcome::kSend},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FixedLooker looker(c.held);
+    JobPlan plan = PlanJob(reading, Wednesday(), options, looker, &first);
+    EXPECT_EQ(plan.outcome, c.outcome);
+    EXPECT_TRUE(plan.due);
+    EXPECT_TRUE(plan.caught_up);
+    EXPECT_EQ(Str(IsoDateText(plan.missed_day)), "2027-01-04");
+  }
+}
 
 // The order of the first steps: a reading that stopped, then the five values, which a job that
 // is not due lacks as much as one that is.

@@ -45,6 +45,8 @@ struct State {
   std::string source_file;
   int32_t source_line = 0;
   FlagHold hold_answer = FlagHold::kHeld;
+  FlagDating dating_answer = FlagDating::kDated;
+  std::string console_at_dating;
   void (*while_locking)() = nullptr;
   int holds = 0;
   std::string held;  // the full name of the held flag file, "" for none
@@ -146,6 +148,9 @@ void SetFlagLock(FlagHold answer, void (*meanwhile)()) {
   S().hold_answer = answer;
   S().while_locking = meanwhile;
 }
+
+void SetFlagDating(FlagDating answer) { S().dating_answer = answer; }
+std::string ConsoleAtDating() { return S().console_at_dating; }
 
 int FlagHolds() { return S().holds; }
 bool FlagHeld() { return !S().held.empty(); }
@@ -328,13 +333,15 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
   State& s = S();
   ++s.holds;
   if (s.while_locking != nullptr) s.while_locking();
-  if (s.hold_answer == FlagHold::kCannotBeMade || s.hold_answer == FlagHold::kHeldByRun) {
+  if (s.hold_answer == FlagHold::kCannotBeMade || s.hold_answer == FlagHold::kHeldByRun ||
+      s.hold_answer == FlagHold::kInUse) {
     return s.hold_answer;
   }
   std::string full = memory_backend::FullName(Text(flagname));
   s.held_made = s.files.count(full) == 0;
   if (s.held_made) s.files[full].date = PackFileTime(DateParts{1980, 1, 1, 0, 0, 0});
   s.held = full;
+  if (s.hold_answer == FlagHold::kByReader) ReleaseHeldFlag();
   return s.hold_answer;
 }
 
@@ -344,12 +351,14 @@ PackedFileTime HeldFlagDate() {
   return s.files.at(s.held).date;
 }
 
-bool DateHeldFlag(PackedFileTime when) {
+FlagDating DateHeldFlag(PackedFileTime when) {
   State& s = S();
-  if (s.held.empty() || s.files.count(s.held) == 0) return false;
-  s.files[s.held].date = when;
+  if (s.held.empty() || s.files.count(s.held) == 0) return FlagDating::kFailed;
+  s.console_at_dating = s.console;
+  if (s.dating_answer == FlagDating::kDated) s.files[s.held].date = when;
   s.held.clear();
-  return true;
+  s.held_made = false;
+  return s.dating_answer;
 }
 
 void ReleaseHeldFlag() {

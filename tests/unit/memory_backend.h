@@ -70,12 +70,16 @@ void SetSourcePosition(const std::string& file, int32_t line);
 
 // The job's lock, a stand-in: HoldFlagFile runs `meanwhile` first, as another run would act
 // while this one takes the lock, then makes a missing flag file dated 1980-01-01 and answers
-// `answer` (kCannotBeMade makes nothing). DateHeldFlag dates the held file; ReleaseHeldFlag
+// `answer` (kCannotBeMade, kHeldByRun and kInUse make nothing; kByReader lets go again,
+// removing what it made).
+// DateHeldFlag dates the held file, unless SetFlagDating gave another answer; ReleaseHeldFlag
 // removes it when it was made for the lock. Reset: held at once, nothing happens meanwhile.
 void SetFlagLock(FlagHold answer, void (*meanwhile)() = nullptr);
-int FlagHolds();            // HoldFlagFile calls since Reset
-bool FlagHeld();            // a flag file is held now
-std::string RunCommands();  // what RunCommandInterpreter was given, a line each
+void SetFlagDating(FlagDating answer);
+std::string ConsoleAtDating();  // what standard output had when DateHeldFlag was called
+int FlagHolds();                // HoldFlagFile calls since Reset
+bool FlagHeld();                // a flag file is held now
+std::string RunCommands();      // what RunCommandInterpreter was given, a line each
 // Runs while RunCommandInterpreter "runs the processor", as the clock passing midnight would.
 void SetWhileRunning(void (*hook)());
 

@@ -85,21 +85,71 @@ TEST_F(MemoryDispatchTest, HowTheLockIsHeldDecidesTheJob) {
     const char* name;
     FlagHold hold;
     JobOutcome outcome;
+    bool handled;  // CarryOutPlan's answer: false for a failed config
     std::string shown;
+    bool sent;
   };
   const Case kCases[] = {
-      {"held by another run", FlagHold::kHeldByRun, JobOutcome::kHeldElsewhere,
-       "  a.zip is being sent by another run\r\n\r\n"},
-      {"a reader's lock stands", FlagHold::kHeldUnlocked, JobOutcome::kSend,
-       "Warning: M:\\a.flg is locked by a process that is not a run\r\n"},
+      {"held by another run", FlagHold::kHeldByRun, JobOutcome::kHeldElsewhere, true,
+       "  a.zip is being sent by another run\r\n\r\n", false},
+      {"a reader's lock stands", FlagHold::kByReader, JobOutcome::kLeft, false,
+       "Warning: M:\\a.flg is locked by a process that is not a run; the job is left for a later "
+       "run\r\n\r\n",
+       false},
+      {"in use by another program", FlagHold::kInUse, JobOutcome::kLeft, false,
+       "Warning: M:\\a.flg is in use by another program; the job is left for a later run\r\n\r\n",
+       false},
+      {"no locks on this file system", FlagHold::kHeldNoLock, JobOutcome::kSend, true,
+       "Warning: M:\\a.flg cannot be locked on this file system; overlapping runs could send it "
+       "twice\r\n  sending file M:\\files\\a.zip\r\n\r  creating flag M:\\a.flg\r\ndone!\r\n\r\n",
+       true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     SetUp();
     mem::SetFlagLock(c.hold);
-    JobPlan plan = CarryOut();
+    RunFlagLooker looker;
+    JobPlan plan = PlanJob(reading_, moment_, {}, looker);
+    EXPECT_EQ(CarryOutPlan(reading_, plan, moment_, {}), c.handled);
     EXPECT_EQ(plan.outcome, c.outcome);
-    EXPECT_EQ(mem::ConsoleText().substr(0, c.shown.size()), c.shown);
+    EXPECT_EQ(mem::ConsoleText(), c.shown);
+    EXPECT_EQ(mem::RunCommands(), c.sent ? "post M:\\files\\a.zip\n" : "");
+    EXPECT_FALSE(mem::FlagHeld());
+    // Only a sent job's flag stays; the one made for a lock that was not had is gone.
+    EXPECT_EQ(mem::Exists("M:\\a.flg"), c.sent);
+  }
+}
+
+// The flag is dated before the job's end is shown; a date that cannot be set after the send
+// fails the config (a later run sends it again), and never reads as done.
+TEST_F(MemoryDispatchTest, HowTheFlagIsDatedDecidesTheJobsEnd) {
+  struct Case {
+    const char* name;
+    FlagDating dating;
+    bool handled;
+    std::string end;  // after "  creating flag M:\a.flg\r\n"
+  };
+  const Case kCases[] = {
+      {"dated", FlagDating::kDated, true, "done!\r\n\r\n"},
+      {"the date cannot be set", FlagDating::kFailed, false,
+       "Fatal: Unable to date flag file M:\\a.flg: the job was sent, and a later run will send it "
+       "again\r\n\r\n"},
+      {"a shared flag's day has passed", FlagDating::kDayPassed, true,
+       "Warning: M:\\a.flg was not dated: its job's day has passed\r\ndone!\r\n\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    mem::SetFlagDating(c.dating);
+    RunOptions keep_going;
+    keep_going.keep_going = true;  // a stop, shown without ending the test
+    RunFlagLooker looker;
+    JobPlan plan = PlanJob(reading_, moment_, keep_going, looker);
+    EXPECT_EQ(CarryOutPlan(reading_, plan, moment_, keep_going), c.handled);
+    EXPECT_EQ(mem::ConsoleText(),
+              "  sending file M:\\files\\a.zip\r\n\r  creating flag M:\\a.flg\r\n" + c.end);
+    EXPECT_FALSE(mem::FlagHeld());
+    EXPECT_EQ(mem::ConsoleAtDating(), "  sending file M:\\files\\a.zip\r\n\r");
   }
 }
 

@@ -204,14 +204,19 @@ TEST_F(Os2BuildTest, FlagLockGoesWithTheProcessThatHeldIt) {
   ReleaseHeldFlag();
 }
 
-// A reader's shared lock is never a run's: the job goes on without the lock.
-TEST_F(Os2BuildTest, ReadersSharedLockNeverHoldsTheJobBack) {
+// A reader's shared lock is never a run's, and a job is never sent without its lock: it is left
+// for a later run, and nothing of it is held or dated.
+TEST_F(Os2BuildTest, ReadersSharedLockLeavesTheJob) {
   Put("job.flg", "");
+  PackedFileTime before = FileDate("job.flg");
   FlagHolder reader("job.flg", FlagHolder::kReader);
   ASSERT_TRUE(reader.took());
-  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeldUnlocked);
-  EXPECT_TRUE(DateHeldFlag(PackFileTime({2023, 7, 15, 12, 0, 0})));
-  EXPECT_EQ(FileDate("job.flg"), PackFileTime({2023, 7, 15, 12, 0, 0}));
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kByReader);
+  EXPECT_EQ(DateHeldFlag(PackFileTime({2023, 7, 15, 12, 0, 0})), FlagDating::kFailed);
+  EXPECT_EQ(FileDate("job.flg"), before);
+  reader.Kill();
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeld);
+  ReleaseHeldFlag();
 }
 
 TEST_F(Os2BuildTest, FlagFilesAreHeldAndDated) { ExpectFlagFilesHeldAndDated(); }

@@ -370,30 +370,50 @@ TEST_F(FlagFilePermissionTest, DirectoryMadeReadOnlyDuringTheSendStillGetsItsFla
   AsUnprivilegedUser(dir_, [&] {
     ASSERT_EQ(HoldFlagFile("flags/job.flg"), FlagHold::kHeld);
     ASSERT_EQ(chmod("flags", 0555), 0);
-    EXPECT_TRUE(DateHeldFlag(PackFileTime(when)));
+    EXPECT_EQ(DateHeldFlag(PackFileTime(when)), FlagDating::kDated);
     ExpectSameParts(UnpackFileTime(FileDate("flags/job.flg")), when);
     chmod("flags", 0755);
   });
 }
 
 // A flag that a group shares belongs to one of its members; the others may write it but not date
-// it as they choose, so they date it now, and leave its mode alone.
-TEST_F(FlagFilePermissionTest, SharedFlagOfAnotherOwnerIsDatedNow) {
+// it as they choose, so they date it now, and leave its mode alone. Once the job's day has passed
+// (the send ran past midnight), now would mark the new day's job sent: the flag is left as it was.
+// A file of another user needs root to make; CI runs as root.
+TEST_F(FlagFilePermissionTest, SharedFlagOfAnotherOwnerIsDatedNowOnTheJobsDayAlone) {
   if (!RunningAsRoot()) GTEST_SKIP() << "needs a file of another user";
-  Put("shared.flg", "");
-  SetLocalMtime("shared.flg", {2001, 2, 3, 4, 5, 6});
-  ASSERT_EQ(chown("shared.flg", 0, kNogroup), 0);
-  ASSERT_EQ(chmod("shared.flg", 0664), 0);
-  AsUnprivilegedUser(dir_, [&] {
-    ASSERT_EQ(HoldFlagFile("shared.flg"), FlagHold::kHeld);
-    time_t before = time(nullptr);
-    EXPECT_TRUE(DateHeldFlag(PackFileTime(DateParts{2026, 12, 24, 12, 0, 0})));
-    EXPECT_GE(Mtime("shared.flg"), before - 1);
-    EXPECT_LE(Mtime("shared.flg"), time(nullptr) + 1);
-  });
-  struct stat st {};
-  ASSERT_EQ(stat("shared.flg", &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  struct Case {
+    const char* name;
+    int32_t days_ago;  // of the job's moment
+    FlagDating dating;
+  };
+  const Case kCases[] = {{"on the job's day", 0, FlagDating::kDated},
+                         {"past midnight", 1, FlagDating::kDayPassed}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Put("shared.flg", "");
+    SetLocalMtime("shared.flg", {2001, 2, 3, 4, 5, 6});
+    time_t old = Mtime("shared.flg");
+    ASSERT_EQ(chown("shared.flg", 0, kNogroup), 0);
+    ASSERT_EQ(chmod("shared.flg", 0664), 0);
+    DateParts moment = AddDays(ReadDate().local, -c.days_ago);
+    moment.hour = 0;
+    AsUnprivilegedUser(dir_, [&] {
+      ASSERT_EQ(HoldFlagFile("shared.flg"), FlagHold::kHeld);
+      time_t before = time(nullptr);
+      EXPECT_EQ(DateHeldFlag(PackFileTime(moment)), c.dating);
+      if (c.dating == FlagDating::kDated) {
+        EXPECT_GE(Mtime("shared.flg"), before - 1);
+        EXPECT_LE(Mtime("shared.flg"), time(nullptr) + 1);
+      } else {
+        EXPECT_EQ(Mtime("shared.flg"), old);
+      }
+    });
+    struct stat st {};
+    ASSERT_EQ(stat("shared.flg", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    unlink("shared.flg");
+  }
 }
 
 // --- Environment ------------------------------------------------------------------------------

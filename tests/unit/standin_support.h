@@ -198,7 +198,7 @@ class StandinTest : public hatchlet::ScratchDirTest {
     Put("job.flg", "kept");
     ASSERT_EQ(hatchlet::HoldFlagFile("JOB.FLG"), FlagHold::kHeld);
     EXPECT_EQ(hatchlet::HeldFlagDate(), hatchlet::FileDate("job.flg"));
-    EXPECT_TRUE(hatchlet::DateHeldFlag(when));
+    EXPECT_EQ(hatchlet::DateHeldFlag(when), hatchlet::FlagDating::kDated);
     EXPECT_EQ(hatchlet::FileDate("job.flg"), when);
     EXPECT_EQ(Get("job.flg"), "kept");
 
@@ -208,7 +208,7 @@ class StandinTest : public hatchlet::ScratchDirTest {
     hatchlet::ReleaseHeldFlag();
     EXPECT_FALSE(Exists("new.flg"));
     ASSERT_EQ(hatchlet::HoldFlagFile("new.flg"), FlagHold::kHeld);
-    EXPECT_TRUE(hatchlet::DateHeldFlag(when));
+    EXPECT_EQ(hatchlet::DateHeldFlag(when), hatchlet::FlagDating::kDated);
     EXPECT_EQ(hatchlet::FileDate("new.flg"), when);
 
     Put("target", "contents");

@@ -487,7 +487,7 @@ TEST_F(FlagFileTest, HeldFlagIsDatedOrLetGoAndNeverEmptied) {
       EXPECT_EQ(HeldFlagDate(), old_date);
     }
     if (c.dated) {
-      EXPECT_TRUE(DateHeldFlag(PackFileTime(kWhen)));
+      EXPECT_EQ(DateHeldFlag(PackFileTime(kWhen)), FlagDating::kDated);
     } else {
       ReleaseHeldFlag();
     }
@@ -509,9 +509,10 @@ TEST_F(FlagFileTest, HoldingTheNextFlagLetsTheLastOneGo) {
   ASSERT_EQ(HoldFlagFile("a.flg"), FlagHold::kHeld);
   ASSERT_EQ(HoldFlagFile("b.flg"), FlagHold::kHeld);
   EXPECT_FALSE(Exists("a.flg"));  // made for its lock, never dated
-  EXPECT_TRUE(DateHeldFlag(PackFileTime(DateParts{2026, 1, 2, 3, 4, 6})));
-  EXPECT_FALSE(DateHeldFlag(PackFileTime(DateParts{2026, 1, 2, 3, 4, 6})));  // let go already
-  ReleaseHeldFlag();  // nothing held: does nothing
+  EXPECT_EQ(DateHeldFlag(PackFileTime(DateParts{2026, 1, 2, 3, 4, 6})), FlagDating::kDated);
+  EXPECT_EQ(DateHeldFlag(PackFileTime(DateParts{2026, 1, 2, 3, 4, 6})),
+            FlagDating::kFailed);  // let go already
+  ReleaseHeldFlag();               // nothing held: does nothing
   EXPECT_EQ(Listing(), "b.flg;");
 }
 

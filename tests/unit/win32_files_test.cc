@@ -252,7 +252,7 @@ TEST_F(Win32OpenFileTest, FlagFileIsHeldOnlyWhereARegularFileCanBe) {
       EXPECT_EQ(Listing(), listing);
       continue;
     }
-    EXPECT_TRUE(DateHeldFlag(when));
+    EXPECT_EQ(DateHeldFlag(when), FlagDating::kDated);
     EXPECT_EQ(Get(c.name), c.after);
     EXPECT_EQ(FileDate(Short(c.name)), when);
   }

@@ -48,7 +48,7 @@ class Win32FlagLockTest : public ScratchDirTest {
   }
 };
 
-TEST_F(Win32FlagLockTest, AnotherRunSkipsTheJobAndAReaderNeverHoldsItBack) {
+TEST_F(Win32FlagLockTest, AnotherRunSkipsTheJobAndAReadersLockLeavesIt) {
   struct Case {
     const char* name;
     DWORD access;
@@ -58,7 +58,7 @@ TEST_F(Win32FlagLockTest, AnotherRunSkipsTheJobAndAReaderNeverHoldsItBack) {
   const Case kCases[] = {
       {"another run's exclusive lock", GENERIC_WRITE, LOCKFILE_EXCLUSIVE_LOCK,
        FlagHold::kHeldByRun},
-      {"a reader's shared lock", GENERIC_READ, 0, FlagHold::kHeldUnlocked},
+      {"a reader's shared lock", GENERIC_READ, 0, FlagHold::kByReader},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -76,13 +76,28 @@ TEST_F(Win32FlagLockTest, AnotherRunSkipsTheJobAndAReaderNeverHoldsItBack) {
   }
 }
 
+// A program that holds the flag open and shares no writing (a backup tool, an editor) holds the
+// job back for as long as it has it open; nothing of the file changes meanwhile.
+TEST_F(Win32FlagLockTest, FlagOpenInAnotherProgramWithoutWriteSharingLeavesTheJob) {
+  Put("job.flg", "");
+  HANDLE other = CreateFileA("job.flg", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kInUse);
+  EXPECT_EQ(DateHeldFlag(PackFileTime(DateParts{2024, 1, 2, 3, 4, 6})), FlagDating::kFailed);
+  CloseHandle(other);
+  EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeld);
+  ReleaseHeldFlag();
+  EXPECT_EQ(Listing(), "job.flg;");
+}
+
 TEST_F(Win32FlagLockTest, HeldFlagIsLockedUntilDatedOrLetGo) {
   ASSERT_EQ(HoldFlagFile("a.flg"), FlagHold::kHeld);
   {
     OtherHandle other("a.flg", GENERIC_WRITE, LOCKFILE_EXCLUSIVE_LOCK);
     EXPECT_FALSE(other.took());
   }
-  ASSERT_TRUE(DateHeldFlag(PackFileTime(DateParts{2024, 1, 2, 3, 4, 6})));
+  ASSERT_EQ(DateHeldFlag(PackFileTime(DateParts{2024, 1, 2, 3, 4, 6})), FlagDating::kDated);
   OtherHandle after("a.flg", GENERIC_WRITE, LOCKFILE_EXCLUSIVE_LOCK);
   EXPECT_TRUE(after.took());
 }

@@ -5,7 +5,7 @@
 
 namespace hatchlet {
 
-backend::FlagLock backend::LockFlagFile(Handle, const ShortStr&) { return FlagLock::kNoLock; }
+backend::FlagLock backend::LockFlagFile(Handle, const ShortStr&) { return FlagLock::kNotNeeded; }
 
 void backend::UnlockFlagFile(Handle) {}
 

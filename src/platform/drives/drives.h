@@ -59,9 +59,9 @@ ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
 // flag_file.cc: HoldFlagFile and its kin for OS2 and DPMI, over the raw file access and these
 // (backend). The date of an open file:
 bool FileDateOf(Handle h, PackedFileTime& when, SystemError& error);
-// Takes the write lock of the whole open flag file without waiting; kNoLock where the system has
-// none to give.
-enum class FlagLock : uint8_t { kLocked, kByReader, kByRun, kNoLock };
+// Takes the write lock of the whole open flag file without waiting: kNoLock where the file
+// system gives none, kNotNeeded in a system that runs one program at a time (DOS).
+enum class FlagLock : uint8_t { kLocked, kByReader, kByRun, kNoLock, kNotNeeded };
 FlagLock LockFlagFile(Handle h, const ShortStr& name);
 void UnlockFlagFile(Handle h);
 

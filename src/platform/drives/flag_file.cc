@@ -66,7 +66,11 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
     next.locked = lock == backend::FlagLock::kLocked;
     if (FileDate(flagname) != kMissingFile) {
       held = next;
-      return lock == backend::FlagLock::kByReader ? FlagHold::kHeldUnlocked : FlagHold::kHeld;
+      if (lock == backend::FlagLock::kByReader) {
+        ReleaseHeldFlag();
+        return FlagHold::kByReader;
+      }
+      return lock == backend::FlagLock::kNoLock ? FlagHold::kHeldNoLock : FlagHold::kHeld;
     }
     if (next.locked) backend::UnlockFlagFile(next.handle);
     backend::CloseFile(next.handle, ignored);
@@ -83,13 +87,14 @@ PackedFileTime HeldFlagDate() {
   return when;
 }
 
-bool DateHeldFlag(PackedFileTime when) {
-  if (held.handle == backend::kNoHandle) return false;
+// A handle open for writing may set any date: every flag this run writes takes the moment.
+FlagDating DateHeldFlag(PackedFileTime when) {
+  if (held.handle == backend::kNoHandle) return FlagDating::kFailed;
   SystemError error;
   bool dated = backend::SetFileDate(held.handle, when, error);
   held.made = false;
   LetGo();
-  return dated;
+  return dated ? FlagDating::kDated : FlagDating::kFailed;
 }
 
 void ReleaseHeldFlag() {

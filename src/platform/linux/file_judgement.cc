@@ -53,10 +53,14 @@ FlagLockHolder LockOn(const char* path) {
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
   FlagLockHolder holder = FlagLockHolder::kUnknown;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_OFD_GETLK, &probe) == 0) {
-    holder = probe.l_type == F_UNLCK   ? FlagLockHolder::kNone
-             : probe.l_type == F_RDLCK ? FlagLockHolder::kReader
-                                       : FlagLockHolder::kRun;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (fcntl(fd, F_OFD_GETLK, &probe) == 0) {
+      holder = probe.l_type == F_UNLCK   ? FlagLockHolder::kNone
+               : probe.l_type == F_RDLCK ? FlagLockHolder::kReader
+                                         : FlagLockHolder::kRun;
+    } else if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
+      holder = FlagLockHolder::kNoLocks;  // as the run's lock finds it
+    }
   }
   close(fd);
   return holder;

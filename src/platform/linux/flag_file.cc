@@ -25,7 +25,7 @@ constexpr mode_t kNewFlagMode = 0660;
 // A file that another run removes or replaces between this run's open and its lock is looked
 // for once more; a reader that lets go between the refused lock and the look at it, a few times.
 constexpr int kOpenAttempts = 2;
-constexpr int kLockAttempts = 3;
+constexpr int kLockAttempts = 4;  // the first ask and at most three more
 
 struct HeldFlag {
   int fd = -1;
@@ -148,22 +148,29 @@ bool OpenOrMake(const char* path, int& fd, bool& made) {
 
 enum class Locked : uint8_t { kLocked, kByReader, kByRun, kNoLock };
 
+// Whether a refused lock is a file system's that gives none at all (NFS without a lock manager).
+bool GivesNoLocks(int error) { return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP; }
+
 Locked LockWhole(int fd) {
+  // A holder that let go between the refusal and the look is asked after again, a few times;
+  // one that never shows is taken for a reader, never for a run.
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return Locked::kLocked;
-    if (errno != EAGAIN && errno != EACCES) return Locked::kNoLock;  // no locks to be had here
+    if (errno != EAGAIN && errno != EACCES) {
+      return GivesNoLocks(errno) ? Locked::kNoLock : Locked::kByReader;
+    }
     // Who stands in the way: a read lock is never a run's.
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
-    if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return Locked::kByRun;
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0) continue;
     if (probe.l_type == F_RDLCK) return Locked::kByReader;
     if (probe.l_type == F_WRLCK) return Locked::kByRun;
   }
-  return Locked::kByRun;
+  return Locked::kByReader;
 }
 
 void Unlock(int fd) {
@@ -180,7 +187,7 @@ void LetGo() {
   held = HeldFlag{};
 }
 
-// Read rights of those who may not write: their read lock would switch the job's exclusion off.
+// Read rights of those who may not write: their read lock would hold the job back.
 mode_t ReadersOnly(mode_t mode) {
   mode_t readers = 0;
   if ((mode & S_IRGRP) != 0 && (mode & S_IWGRP) == 0) readers |= S_IRGRP;
@@ -188,10 +195,34 @@ mode_t ReadersOnly(mode_t mode) {
   return readers;
 }
 
+// Lets go of the file; one this run made for the lock is removed while still held, so that a
+// run that opened it meanwhile finds it gone once it has the lock, and starts over.
+void RemoveMadeAndLetGo(HeldFlag& flag) {
+  struct stat named {};
+  if (flag.made && lstat(flag.path, &named) == 0 && named.st_dev == flag.device &&
+      named.st_ino == flag.inode) {
+    unlink(flag.path);
+  }
+  if (flag.locked) Unlock(flag.fd);
+  close(flag.fd);
+  flag = HeldFlag{};
+}
+
+// The current time, if it is still the local day of `when`: a flag this run does not own takes
+// no other date. False when the send ran past midnight.
+bool StillTheDayOf(PackedFileTime when) {
+  time_t now = time(nullptr);
+  DateParts day = UnpackFileTime(lnx::PackedLocalTime(now));
+  DateParts of = UnpackFileTime(when);
+  return day.year == of.year && day.month == of.month && day.day == of.day;
+}
+
 }  // namespace
 
 FlagHold HoldFlagFile(const ShortStr& flagname) {
   ReleaseHeldFlag();
+  // Nothing held back may wait on a full output pipe while the job is held.
+  backend::FlushStandardOutput();
   HeldFlag next;
   if (!backend::ToCName(flagname, next.path)) return FlagHold::kCannotBeMade;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -207,8 +238,12 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
       fstat(next.fd, &st);
       next.device = st.st_dev;
       next.inode = st.st_ino;
+      if (locked == Locked::kByReader) {
+        RemoveMadeAndLetGo(next);
+        return FlagHold::kByReader;
+      }
       held = next;
-      return locked == Locked::kByReader ? FlagHold::kHeldUnlocked : FlagHold::kHeld;
+      return locked == Locked::kNoLock ? FlagHold::kHeldNoLock : FlagHold::kHeld;
     }
     // Removed or replaced by another run meanwhile: the job's steps once more, on what is there.
     if (next.locked) Unlock(next.fd);
@@ -224,30 +259,33 @@ PackedFileTime HeldFlagDate() {
   return lnx::PackedLocalTime(st.st_mtime);
 }
 
-bool DateHeldFlag(PackedFileTime when) {
-  if (held.fd < 0) return false;
+FlagDating DateHeldFlag(PackedFileTime when) {
+  if (held.fd < 0) return FlagDating::kFailed;
   struct stat st {};
-  if (fstat(held.fd, &st) == 0 && ReadersOnly(st.st_mode) != 0) {
+  if (fstat(held.fd, &st) == 0 && st.st_size == 0 && st.st_nlink == 1 &&
+      ReadersOnly(st.st_mode) != 0) {
     fchmod(held.fd, st.st_mode & 07777 & ~ReadersOnly(st.st_mode));
   }
   SystemError error;
+  FlagDating dating = FlagDating::kDated;
   // A date of one's choosing takes the file's owner; anyone who may write it may date it now.
-  bool dated = backend::SetFileDate(held.fd, when, error) || futimens(held.fd, nullptr) == 0;
+  if (!backend::SetFileDate(held.fd, when, error)) {
+    if (errno != EPERM) {
+      dating = FlagDating::kFailed;
+    } else if (!StillTheDayOf(when)) {
+      dating = FlagDating::kDayPassed;
+    } else if (futimens(held.fd, nullptr) != 0) {
+      dating = FlagDating::kFailed;
+    }
+  }
   held.made = false;
   LetGo();
-  return dated;
+  return dating;
 }
 
 void ReleaseHeldFlag() {
   if (held.fd < 0) return;
-  // Removed while still held, so that a run that opened it meanwhile finds it gone once it has
-  // the lock, and starts over.
-  struct stat named {};
-  if (held.made && lstat(held.path, &named) == 0 && named.st_dev == held.device &&
-      named.st_ino == held.inode) {
-    unlink(held.path);
-  }
-  LetGo();
+  RemoveMadeAndLetGo(held);
 }
 
 int lnx::HeldFlagDescriptor() { return held.fd; }

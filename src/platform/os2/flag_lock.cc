@@ -19,20 +19,25 @@ APIRET Lock(HFILE file, ULONG flags) {
 }  // namespace
 
 backend::FlagLock backend::LockFlagFile(Handle h, const ShortStr& name) {
-  APIRET rc = Lock(static_cast<HFILE>(h), 0);
-  if (rc == NO_ERROR) return FlagLock::kLocked;
-  if (rc != ERROR_LOCK_VIOLATION) return FlagLock::kNoLock;
-  SystemError error;
-  Handle reader = OpenFile(name, kOpenRead, error);
-  if (reader == kNoHandle) return FlagLock::kByRun;
-  FlagLock holder = FlagLock::kByRun;
-  if (Lock(static_cast<HFILE>(reader), LOCK_SHARED) == NO_ERROR) {
-    FILELOCK whole = {0, kWholeFile};
-    DosSetFileLocks(static_cast<HFILE>(reader), &whole, nullptr, 0, 0);
-    holder = FlagLock::kByReader;
+  // A holder that lets go between the refusal and the shared lock's test is asked after again,
+  // a few times; one whose shared lock is granted every time is a reader's.
+  constexpr int kLockAttempts = 4;  // the first ask and at most three more
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    APIRET rc = Lock(static_cast<HFILE>(h), 0);
+    if (rc == NO_ERROR) return FlagLock::kLocked;
+    if (rc != ERROR_LOCK_VIOLATION) return FlagLock::kNoLock;
+    SystemError error;
+    Handle reader = OpenFile(name, kOpenRead, error);
+    if (reader == kNoHandle) return FlagLock::kByReader;
+    bool shared = Lock(static_cast<HFILE>(reader), LOCK_SHARED) == NO_ERROR;
+    if (shared) {
+      FILELOCK whole = {0, kWholeFile};
+      DosSetFileLocks(static_cast<HFILE>(reader), &whole, nullptr, 0, 0);
+    }
+    CloseFile(reader, error);
+    if (!shared) return FlagLock::kByRun;  // an exclusive lock, which only a writer takes
   }
-  CloseFile(reader, error);
-  return holder;
+  return FlagLock::kByReader;
 }
 
 void backend::UnlockFlagFile(Handle h) {

@@ -24,7 +24,7 @@ struct HeldFlag {
 
 HeldFlag held;
 
-enum class Opened : uint8_t { kOpened, kMissing, kRefused };
+enum class Opened : uint8_t { kOpened, kMissing, kRefused, kInUse };
 
 // A disk file that is no directory, device or link, with one name.
 bool IsFlagFile(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
@@ -40,6 +40,8 @@ Opened OpenFlag(const char* path, DWORD disposition, DWORD access, HANDLE& file)
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) {
       return Opened::kMissing;
     }
+    // Held open by another program that shares no writing: held elsewhere, not broken.
+    if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) return Opened::kInUse;
     return Opened::kRefused;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -53,35 +55,34 @@ Opened OpenFlag(const char* path, DWORD disposition, DWORD access, HANDLE& file)
 
 // An existing flag file, or a new one made and dated at once as never sent; a new one may be
 // removed again through its handle.
-bool OpenOrMake(const char* path, HANDLE& file, bool& made) {
+Opened OpenOrMake(const char* path, HANDLE& file, bool& made) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     // Looked at before it is opened, so that no link, directory or device, nor anything the
     // system cannot tell as a file (wine's view of a FIFO), is opened at all.
     made = false;
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if ((attributes & kRefused) != 0) return false;
+      if ((attributes & kRefused) != 0) return Opened::kRefused;
       Opened opened = OpenFlag(path, OPEN_EXISTING, GENERIC_WRITE, file);
-      if (opened == Opened::kOpened) return true;
-      if (opened == Opened::kRefused) return false;
+      if (opened != Opened::kMissing) return opened;
     } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-      return false;
+      return Opened::kRefused;
     }
     made = true;
     Opened opened = OpenFlag(path, CREATE_NEW, GENERIC_WRITE | DELETE, file);
-    if (opened == Opened::kRefused) return false;
     if (opened == Opened::kMissing) continue;  // made by another run meanwhile: open that
+    if (opened != Opened::kOpened) return opened;
     SystemError error;
     if (backend::SetFileDate(reinterpret_cast<backend::Handle>(file), backend::kNeverSentDate,
                              error)) {
-      return true;
+      return Opened::kOpened;
     }
     FILE_DISPOSITION_INFO remove = {TRUE};
     SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
     CloseHandle(file);
-    return false;
+    return Opened::kRefused;
   }
-  return false;
+  return Opened::kRefused;
 }
 
 bool LockWhole(HANDLE file, DWORD flags) {
@@ -96,20 +97,25 @@ void UnlockWhole(HANDLE file) {
 
 enum class Locked : uint8_t { kLocked, kByReader, kByRun, kNoLock };
 
+// A holder that lets go between the refusal and the shared lock's test is asked after again, a
+// few times; one whose shared lock is granted every time is a reader's.
+constexpr int kLockAttempts = 4;  // the first ask and at most three more
+
 Locked Lock(HANDLE file, const char* path) {
-  if (LockWhole(file, LOCKFILE_EXCLUSIVE_LOCK)) return Locked::kLocked;
-  DWORD e = GetLastError();
-  if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) return Locked::kNoLock;
-  HANDLE second = CreateFileA(path, GENERIC_READ, kEveryShare, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (second == INVALID_HANDLE_VALUE) return Locked::kByRun;
-  Locked holder = Locked::kByRun;
-  if (LockWhole(second, 0)) {
-    UnlockWhole(second);
-    holder = Locked::kByReader;
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    if (LockWhole(file, LOCKFILE_EXCLUSIVE_LOCK)) return Locked::kLocked;
+    DWORD e = GetLastError();
+    if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return Locked::kNoLock;
+    if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) return Locked::kByReader;
+    HANDLE second = CreateFileA(path, GENERIC_READ, kEveryShare, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (second == INVALID_HANDLE_VALUE) return Locked::kByReader;
+    bool shared = LockWhole(second, 0);
+    if (shared) UnlockWhole(second);
+    CloseHandle(second);
+    if (!shared) return Locked::kByRun;  // an exclusive lock, which only a writer takes
   }
-  CloseHandle(second);
-  return holder;
+  return Locked::kByReader;
 }
 
 // Whether the name still stands for the open file: another run may have removed or replaced it.
@@ -136,6 +142,8 @@ void LetGo() {
 
 FlagHold HoldFlagFile(const ShortStr& flagname) {
   ReleaseHeldFlag();
+  // Nothing held back may wait on a full output pipe while the job is held.
+  backend::FlushStandardOutput();
   backend::CName path;
   if (!backend::ToCName(flagname, path) || win32::NamesDevice(path)) {
     return FlagHold::kCannotBeMade;
@@ -144,7 +152,9 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
   // for once more.
   for (int attempt = 0; attempt < 2; ++attempt) {
     HeldFlag next;
-    if (!OpenOrMake(path, next.file, next.made)) return FlagHold::kCannotBeMade;
+    Opened opened = OpenOrMake(path, next.file, next.made);
+    if (opened == Opened::kInUse) return FlagHold::kInUse;
+    if (opened != Opened::kOpened) return FlagHold::kCannotBeMade;
     Locked locked = Lock(next.file, path);
     if (locked == Locked::kByRun) {
       CloseHandle(next.file);  // a file just made is the other run's now
@@ -153,7 +163,11 @@ FlagHold HoldFlagFile(const ShortStr& flagname) {
     next.locked = locked == Locked::kLocked;
     if (StillNamed(next.file, path)) {
       held = next;
-      return locked == Locked::kByReader ? FlagHold::kHeldUnlocked : FlagHold::kHeld;
+      if (locked == Locked::kByReader) {
+        ReleaseHeldFlag();
+        return FlagHold::kByReader;
+      }
+      return locked == Locked::kNoLock ? FlagHold::kHeldNoLock : FlagHold::kHeld;
     }
     if (next.locked) UnlockWhole(next.file);
     CloseHandle(next.file);
@@ -171,12 +185,14 @@ PackedFileTime HeldFlagDate() {
   return PackFileTime(DateParts{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond});
 }
 
-bool DateHeldFlag(PackedFileTime when) {
-  if (held.file == INVALID_HANDLE_VALUE) return false;
+// A handle open for writing may set any date: every flag this run writes takes the moment.
+FlagDating DateHeldFlag(PackedFileTime when) {
+  if (held.file == INVALID_HANDLE_VALUE) return FlagDating::kFailed;
   SystemError error;
   bool dated = backend::SetFileDate(reinterpret_cast<backend::Handle>(held.file), when, error);
+  held.made = false;
   LetGo();
-  return dated;
+  return dated ? FlagDating::kDated : FlagDating::kFailed;
 }
 
 void ReleaseHeldFlag() {
