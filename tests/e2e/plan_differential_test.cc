@@ -664,7 +664,8 @@ TEST_F(PlanDifferentialTest, CasesOnceFoundToDiffer) {
     }
     Run(c);
   }
-  EXPECT_EQ(caught_up_not_sent_, 3);
+  // The directory has no date to catch up from: the check and the run agree it is not due.
+  EXPECT_EQ(caught_up_not_sent_, 2);
 }
 
 }  // namespace

@@ -194,7 +194,9 @@ TEST_F(RunOptionsTest, CaughtUpJobMeetsTheSameLockAndJudgementAsADueOne) {
        "Warning: " + flag +
            " is locked by a process that is not a run; the job is left for a later run\r\n\r\n",
        255},
-      {"a directory", F_UNLCK, true, "Fatal: Unable to create file " + flag + "\r\n\r\n", 255},
+      // No date can be read from what is not a flag file, so no day was missed since a send:
+      // the job is not caught up, and on its own day it stops with "Unable to create file".
+      {"a directory", F_UNLCK, true, "  nothing to send today\r\n\r\n", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
