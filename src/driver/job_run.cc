@@ -65,17 +65,17 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
   }
   ConsoleWriteLine(ShortStr("  sending file ") + plan.after.filename);
   ConsoleWrite("\r");
-  RunCommandInterpreter(plan.command, plan.processor);
+  ProcessorEnd end = RunCommandInterpreter(plan.command, plan.processor);
   if (StopRequested()) {
     // The processor was passed the request; if it finished its work all the same, it is done.
-    if (ChildExitCode() == 0) {
+    if (end.exit_code == 0) {
       DateFlag(plan, moment, options);
     } else {
       ReleaseHeldFlag();
     }
     Fatal("the run was stopped by a signal");
   }
-  if (ChildExitCode() != 0) {
+  if (end.exit_code != 0) {
     ReleaseHeldFlag();
     return Stop(kProcessorFailed, options);
   }

@@ -1,8 +1,8 @@
 // Running the fileecho processor.
 //
-// Backend: RunCommandInterpreter, ChildExitCode; MaxCommandLength and HowProcessorStarts
-// (drives/drive_systems.cc for W32, OS2 and DPMI). Shared: PlatformStatus (system_calls.cc), which
-// the backend sets, as FileDate (files.h) does.
+// Backend: RunCommandInterpreter; MaxCommandLength and HowProcessorStarts (drives/drive_systems.cc
+// for W32, OS2 and DPMI). Shared: PlatformStatus (system_calls.cc), which the file searches set
+// (FileDate, files.h).
 #pragma once
 
 #include <cstdint>
@@ -36,12 +36,17 @@ enum class ProcessorStart : uint8_t { kInterpreter, kDirect };
 // (rules/plain_command.h), and then as the shell would start it; the other builds always use
 // their interpreter.
 ProcessorStart HowProcessorStarts(const ShortStr& command);
+// How a start of the processor ended: its exit code and the error of its start, in one value.
+struct ProcessorEnd {
+  // The child's exit code; non-zero when it failed, ended abnormally or never started.
+  int32_t exit_code = 0;
+  // The system's error when it could not be started; nothing when it ran.
+  SystemError start_error;
+};
 // Runs the command as HowProcessorStarts says, with its standard output discarded, and waits for
 // it to end. A stop request that came before it starts keeps it from starting.
-void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job = {});
-// The exit code of the last child; non-zero when it failed, ended abnormally or never started.
-int32_t ChildExitCode();
-// What the last file search or program start told: nothing failed, or the system's error.
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job = {});
+// What the last file search told: nothing failed, or the system's error.
 extern SystemError PlatformStatus;
 
 }  // namespace hatchlet

@@ -89,12 +89,12 @@ class DirectStartTest : public ScratchDirTest {
     int saved = dup(STDERR_FILENO);
     dup2(errors, STDERR_FILENO);
     close(errors);
-    lnx::RunProcessor(Short(command), job, how);
+    ProcessorEnd end = lnx::RunProcessor(Short(command), job, how);
     dup2(saved, STDERR_FILENO);
     close(saved);
     Outcome outcome;
-    outcome.exit_code = ChildExitCode();
-    outcome.status = PlatformStatus.system;
+    outcome.exit_code = end.exit_code;
+    outcome.status = end.start_error.system;
     outcome.record = Exists(Record()) ? "\n" + Get(Record()) : "<not started>";
     for (const char* line : {"group ", "pid ", "parent ", "death signal "}) {
       std::string value = TakeLine(outcome.record, line);

@@ -104,14 +104,14 @@ TEST_F(DpmiBuildTest, ChildExitCodeCarriesHowTheChildEndedInItsHighByte) {
   };
   for (const Row& row : rows) {
     Start({}, {"COMSPEC=" + Script("cmd.sh", row.body)});
-    RunCommandInterpreter("job");
-    EXPECT_EQ(PlatformStatus.system, 0) << row.body;
-    EXPECT_EQ(ChildExitCode(), row.code) << row.body;
+    ProcessorEnd end = RunCommandInterpreter("job");
+    EXPECT_EQ(end.start_error.system, 0) << row.body;
+    EXPECT_EQ(end.exit_code, row.code) << row.body;
   }
   Start({}, {"COMSPEC=" + Dos(dir_ + "/none.exe")});
-  RunCommandInterpreter("job");
-  EXPECT_EQ(PlatformStatus.system, 2);
-  EXPECT_EQ(ChildExitCode(), 0xFFFF);
+  ProcessorEnd end = RunCommandInterpreter("job");
+  EXPECT_EQ(end.start_error.system, 2);
+  EXPECT_EQ(end.exit_code, 0xFFFF);
 }
 
 TEST_F(DpmiBuildTest, InterpreterPathIsCutTo79BytesAndTheTailTo126) {
@@ -124,8 +124,8 @@ TEST_F(DpmiBuildTest, InterpreterPathIsCutTo79BytesAndTheTailTo126) {
   ASSERT_EQ(script.size(), 79u);
   Start({}, {"COMSPEC=" + script + "-not-this"});
   std::string command(150, 'y');
-  RunCommandInterpreter(ShortStr(command.c_str()));
-  EXPECT_EQ(ChildExitCode(), 0);
+  ProcessorEnd end = RunCommandInterpreter(ShortStr(command.c_str()));
+  EXPECT_EQ(end.exit_code, 0);
   EXPECT_EQ(Get("tail"), "/c " + std::string(123, 'y'));
 }
 
@@ -190,8 +190,8 @@ TEST_F(DpmiBuildTest, WritingNothingCutsTheFileWhereItsPointerStands) {
 
 TEST_F(DpmiBuildTest, ReturnCodeIsGivenOutOnce) {
   Start({}, {"COMSPEC=" + Script("cmd.sh", "exit 7\n")});
-  RunCommandInterpreter("job");
-  EXPECT_EQ(ChildExitCode(), 7);
+  ProcessorEnd end = RunCommandInterpreter("job");
+  EXPECT_EQ(end.exit_code, 7);
   DosRegisters r;
   r.eax = 0x4D00;
   Int21(r);

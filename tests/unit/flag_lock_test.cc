@@ -122,10 +122,10 @@ TEST_F(FlagLockTest, FlagMadeByAKilledRunIsLeftNeverSent) {
 // behind has the file open still.
 TEST_F(FlagLockTest, ProcessorIsHandedTheLockWhichGoesWhenTheJobIsDone) {
   ASSERT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeld);
-  RunCommandInterpreter(
+  ProcessorEnd end = RunCommandInterpreter(
       "for f in /proc/$$/fd/*; do [ \"$f\" -ef job.flg ] && "
       "{ sleep 30 >/dev/null 2>&1 & echo $! > left.pid; exit 0; }; done; exit 1");
-  ASSERT_EQ(ChildExitCode(), 0) << "the processor was not handed the flag file";
+  ASSERT_EQ(end.exit_code, 0) << "the processor was not handed the flag file";
   std::string left = Get("left.pid");
   ASSERT_EQ(DateHeldFlag(PackFileTime(DateParts{2026, 12, 24, 12, 0, 0})), FlagDating::kDated);
   OtherProcess next_run([] { return HoldFlagFile("job.flg") == FlagHold::kHeld; });

@@ -369,12 +369,11 @@ void ReleaseHeldFlag() {
 }
 
 // The processor: noted, and never started.
-void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   S().commands += Text(command) + "\n";
   if (S().while_running != nullptr) S().while_running();
+  return ProcessorEnd{};
 }
-
-int32_t ChildExitCode() { return 0; }
 bool StopRequested() { return false; }
 int MaxCommandLength() { return ShortStr::kCapacity; }
 PathStyle backend::BuildPathStyle() { return PathStyle::kDrive; }

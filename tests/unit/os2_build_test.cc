@@ -91,22 +91,22 @@ TEST_F(Os2BuildTest, ChildExitCodeIsTheResultOrMinusOneForAnAbnormalEnd) {
   };
   for (const Row& row : rows) {
     Start({}, {"COMSPEC=" + Script("cmd.sh", row.body)});
-    RunCommandInterpreter("job");
-    EXPECT_EQ(PlatformStatus.system, 0) << row.body;
-    EXPECT_EQ(ChildExitCode(), row.code) << row.body;
+    ProcessorEnd end = RunCommandInterpreter("job");
+    EXPECT_EQ(end.start_error.system, 0) << row.body;
+    EXPECT_EQ(end.exit_code, row.code) << row.body;
   }
   Start({}, {"COMSPEC=" + Dos(dir_ + "/none.exe")});
-  RunCommandInterpreter("job");
-  EXPECT_EQ(PlatformStatus.system, static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(ChildExitCode(), -1);
+  ProcessorEnd end = RunCommandInterpreter("job");
+  EXPECT_EQ(end.start_error.system, static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(end.exit_code, -1);
 }
 
 TEST_F(Os2BuildTest, InterpreterGetsTheWholeTailOf255Bytes) {
   EXPECT_EQ(MaxCommandLength(), 247);
   Start({}, {"COMSPEC=" + Script("cmd.sh", "printf '%s' \"$*\" > tail\n")});
   std::string command = "proc " + std::string(242, 'x');
-  RunCommandInterpreter(ShortStr(command.data(), command.size()));
-  EXPECT_EQ(ChildExitCode(), 0);
+  ProcessorEnd end = RunCommandInterpreter(ShortStr(command.data(), command.size()));
+  EXPECT_EQ(end.exit_code, 0);
   EXPECT_EQ(Get("tail"), "/c " + command + " >NUL");
 }
 

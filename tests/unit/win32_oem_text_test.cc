@@ -99,9 +99,9 @@ TEST(Win32OemTextTest, EnvironmentIsReadInTheOemCodePage) {
 TEST(Win32OemTextTest, InterpreterGetsTheCommandInTheOemCodePage) {
   const std::wstring letter(1, OemLetter());
   ASSERT_TRUE(SetEnvironmentVariableW(L"HATCHLET_OEM_TEST", letter.c_str()));
-  RunCommandInterpreter("if \"%HATCHLET_OEM_TEST%\"==\"\xE4\" exit 3");
-  EXPECT_EQ(PlatformStatus.system, 0);
-  EXPECT_EQ(ChildExitCode(), 3);
+  ProcessorEnd end = RunCommandInterpreter("if \"%HATCHLET_OEM_TEST%\"==\"\xE4\" exit 3");
+  EXPECT_EQ(end.start_error.system, 0);
+  EXPECT_EQ(end.exit_code, 3);
   SetEnvironmentVariableW(L"HATCHLET_OEM_TEST", nullptr);
 }
 

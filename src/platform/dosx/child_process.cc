@@ -15,16 +15,14 @@ constexpr uint16_t kPassEnvironment = 0;
 // What a child that never started reports: every bit of the 16-bit code.
 constexpr int32_t kNotStarted = 0xFFFF;
 
-int32_t child_exit_code = 0;
-
 }  // namespace
 
 const int backend::kLongestInterpreterTail = kMaxTail;
 
-void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
-  child_exit_code = kNotStarted;
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
+  ProcessorEnd end{kNotStarted, SystemError(errors::kInvalidParameter, errors::kInvalidParameter)};
   backend::InterpreterCall call;
-  if (!backend::PrepareInterpreterCall(command, kMaxProgramPath, call)) return;
+  if (!backend::PrepareInterpreterCall(command, kMaxProgramPath, call)) return end;
   uint8_t tail_bytes[1 + kMaxTail + 1];
   int length = 0;
   while (call.tail[length] != '\0') {
@@ -39,14 +37,13 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   r.edx = reinterpret_cast<uintptr_t>(call.program);
   r.ebx = reinterpret_cast<uintptr_t>(&block);
   bool started = dosx::Dos(r);
-  PlatformStatus = started ? SystemError() : dosx::ErrorOf(r.eax, errors::kAccessDenied);
-  if (!started) return;
+  end.start_error = started ? SystemError() : dosx::ErrorOf(r.eax, errors::kAccessDenied);
+  if (!started) return end;
   r = DosRegisters();
   r.eax = dosx::Ax(0x4D, 0);
   dosx::Dos(r);
-  child_exit_code = dosx::Word16(r.eax);
+  end.exit_code = dosx::Word16(r.eax);
+  return end;
 }
-
-int32_t ChildExitCode() { return child_exit_code; }
 
 }  // namespace hatchlet

@@ -38,12 +38,8 @@ ShortStr backend::InterpreterTail(const ShortStr& command) {
 
 bool backend::PrepareInterpreterCall(const ShortStr& command, int longest_path,
                                      InterpreterCall& call) {
-  if (ToCName(SubText(EnvValue("COMSPEC"), 1, longest_path), call.program) &&
-      ToCName(InterpreterTail(command), call.tail)) {
-    return true;
-  }
-  PlatformStatus = SystemError(errors::kInvalidParameter, errors::kInvalidParameter);
-  return false;
+  return ToCName(SubText(EnvValue("COMSPEC"), 1, longest_path), call.program) &&
+         ToCName(InterpreterTail(command), call.tail);
 }
 
 int MaxCommandLength() {

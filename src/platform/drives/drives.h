@@ -28,8 +28,7 @@ struct InterpreterCall {
   CName program;  // COMSPEC, cut to the longest path that the system takes
   CName tail;     // InterpreterTail(command)
 };
-// False, with PlatformStatus set, when either holds a NUL byte, where the system would take it to
-// end.
+// False when either holds a NUL byte, where the system would take it to end.
 bool PrepareInterpreterCall(const ShortStr& command, int longest_path, InterpreterCall& call);
 
 // Backend: a PartialWrite on a handle of the system, for files and the console alike.

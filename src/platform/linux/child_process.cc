@@ -29,8 +29,6 @@ constexpr int32_t kNotStarted = -1;
 constexpr int32_t kSignalBase = 128;
 constexpr int kExecFailed = 127;
 
-int32_t child_exit_code = 0;
-
 // In the child before exec: the held flag file's descriptor stays open across this one exec, so
 // that the processor, and what it starts, holds the job should this run be killed.
 void HandOnHeldFlag() {
@@ -159,37 +157,34 @@ int SpawnAndWait(lnx::ProcessorLaunch& launch, int& status) {
 
 int MaxCommandLength() { return ShortStr::kCapacity; }
 
-void lnx::RunProcessor(const ShortStr& command, const ProcessorValues& job, ProcessorStart how) {
+ProcessorEnd lnx::RunProcessor(const ShortStr& command, const ProcessorValues& job,
+                               ProcessorStart how) {
   backend::FlushStandardOutput();
-  child_exit_code = kNotStarted;
   // The shell would never see what follows a NUL byte.
+  ProcessorEnd end{kNotStarted, SystemError(errors::kInvalidData, EINVAL)};
   if (std::memchr(command.Bytes(), 0, static_cast<size_t>(command.Length())) != nullptr) {
-    PlatformStatus = SystemError(errors::kInvalidData, EINVAL);
-    return;
+    return end;
   }
   ProcessorEnvironment environment(job);
-  if (!environment.whole()) {
-    PlatformStatus = SystemError(errors::kInvalidData, EINVAL);
-    return;
-  }
+  if (!environment.whole()) return end;
   lnx::ProcessorLaunch launch(command, environment.entries(), how);
   int status = 0;
   int error = SpawnAndWait(launch, status);
-  PlatformStatus = error == 0
-                       ? SystemError()
-                       : SystemError(lnx::DosErrorOfErrno(error, errors::kAccessDenied), error);
-  if (error != 0) return;
-  if (WIFEXITED(status)) {
-    child_exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    child_exit_code = kSignalBase + WTERMSIG(status);
+  if (error != 0) {
+    end.start_error = SystemError(lnx::DosErrorOfErrno(error, errors::kAccessDenied), error);
+    return end;
   }
+  end.start_error = SystemError();
+  if (WIFEXITED(status)) {
+    end.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    end.exit_code = kSignalBase + WTERMSIG(status);
+  }
+  return end;
 }
 
-void RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job) {
-  lnx::RunProcessor(command, job, HowProcessorStarts(command));
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job) {
+  return lnx::RunProcessor(command, job, HowProcessorStarts(command));
 }
-
-int32_t ChildExitCode() { return child_exit_code; }
 
 }  // namespace hatchlet

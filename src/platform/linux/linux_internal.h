@@ -51,6 +51,6 @@ void TakeTerminalBack();
 
 // RunCommandInterpreter started the way `how` says, whatever HowProcessorStarts would say, so
 // that a test can run a plain command both ways.
-void RunProcessor(const ShortStr& command, const ProcessorValues& job, ProcessorStart how);
+ProcessorEnd RunProcessor(const ShortStr& command, const ProcessorValues& job, ProcessorStart how);
 
 }  // namespace hatchlet::lnx

@@ -10,17 +10,15 @@ namespace {
 constexpr int32_t kNotStarted = -1;
 constexpr int32_t kAbnormalEnd = -1;
 
-int32_t child_exit_code = 0;
-
 }  // namespace
 
 // The system takes a longer line; the program holds no longer text.
 const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 
-void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
-  child_exit_code = kNotStarted;
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
+  ProcessorEnd end{kNotStarted, os2::StatusOf(ERROR_INVALID_PARAMETER)};
   backend::InterpreterCall call;
-  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return;
+  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return end;
   char arguments[sizeof call.program + sizeof call.tail + 1];
   int n = 0;
   for (const char* p = call.program; *p != '\0'; ++p) arguments[n++] = *p;
@@ -32,12 +30,11 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   RESULTCODES result{};
   APIRET rc = DosExecPgm(failed_name, sizeof failed_name, EXEC_SYNC, arguments, nullptr, &result,
                          call.program);
-  PlatformStatus = os2::StatusOf(rc);
-  if (rc != NO_ERROR) return;
-  child_exit_code =
+  end.start_error = os2::StatusOf(rc);
+  if (rc != NO_ERROR) return end;
+  end.exit_code =
       result.codeTerminate == TC_EXIT ? static_cast<int32_t>(result.codeResult) : kAbnormalEnd;
+  return end;
 }
-
-int32_t ChildExitCode() { return child_exit_code; }
 
 }  // namespace hatchlet

@@ -12,8 +12,6 @@ namespace {
 // What a child that never started reports.
 constexpr int32_t kNotStarted = -1;
 
-int32_t child_exit_code = 0;
-
 // Returns 0 or the system's error number of the failed start.
 DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_code) {
   STARTUPINFOW startup;
@@ -43,11 +41,11 @@ DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_co
 // The system takes a longer line; the program holds no longer text.
 const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 
-void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   backend::FlushStandardOutput();
-  child_exit_code = kNotStarted;
+  ProcessorEnd end{kNotStarted, win32::StatusOf(ERROR_INVALID_PARAMETER)};
   backend::InterpreterCall call;
-  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return;
+  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return end;
   // A quote, the interpreter's path, a quote, one blank and the tail; the system may write
   // into this buffer.
   char line[sizeof call.program + sizeof call.tail + 3];
@@ -63,15 +61,14 @@ void RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
   wchar_t wide_line[sizeof line];
   if (!win32::OemToWide(call.program, wide_program, sizeof call.program) ||
       !win32::OemToWide(line, wide_line, sizeof line)) {
-    PlatformStatus = win32::StatusOf(ERROR_NO_UNICODE_TRANSLATION);
-    return;
+    end.start_error = win32::StatusOf(ERROR_NO_UNICODE_TRANSLATION);
+    return end;
   }
   DWORD exit_code = 0;
   DWORD error = StartAndWait(wide_program, wide_line, exit_code);
-  PlatformStatus = win32::StatusOf(error);
-  if (error == 0) child_exit_code = static_cast<int32_t>(exit_code);
+  end.start_error = win32::StatusOf(error);
+  if (error == 0) end.exit_code = static_cast<int32_t>(exit_code);
+  return end;
 }
-
-int32_t ChildExitCode() { return child_exit_code; }
 
 }  // namespace hatchlet
