@@ -248,6 +248,8 @@ RunCommandLine ReadRunCommandLine();
 // "usage: " + the program's name + " config1 [config2 [config3 [...]]]".
 ShortStr UsageText();
 inline constexpr char kTooManyConfigs[] = "too many configs (at most 255)";
+// The stop of a run whose clock reads a day that flag files cannot serve (FlagDatesServe).
+inline constexpr char kClockOutOfRange[] = "the system clock is outside 1980-2107";
 
 // --- The run --------------------------------------------------------------------------------
 

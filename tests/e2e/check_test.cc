@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -625,6 +626,36 @@ std::vector<CheckCase> Cases() {
                .shows = {"would do with --catch-up\n",
                          "due 2027-01-04 (Mon): no; caught up: 2027-01-01 (Fri) was missed\n",
                          "a run would send, caught up: {PROC} {D}files/a.zip NEWFILES\n"}});
+  // A run stops before its first config on a day no flag date can serve, and the look-ahead
+  // sends nothing past 2107-12-30.
+  for (const char* day : {"1980_01_01", "2107_12_31"}) {
+    std::string iso = day;
+    std::replace(iso.begin(), iso.end(), '_', '-');
+    c.push_back({.name = std::string("clock_outside_flag_dates_stops_the_run_") + day,
+                 .files = {{"a.cfg", Job("a", "daily")}},
+                 .args = {"--date=" + iso, "a.cfg"},
+                 .exit_code = 2,
+                 .shows = {"\nthe clock\na run would stop: Fatal: the system clock is outside "
+                           "1980-2107\n"},
+                 .hides = {"a.cfg\n"}});
+  }
+  c.push_back({.name = "first_day_judged_is_1980_01_02",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"--date=1980-01-02", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"a run would send:"},
+               .hides = {"the clock"}});
+  c.push_back({.name = "day_before_the_last_sends_on_the_last",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"--date=2107-12-29", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"next send 2107-12-30 (Fri)\n"}});
+  c.push_back({.name = "last_day_judged_is_2107_12_30_and_no_send_follows",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"--date=2107-12-30", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"due 2107-12-30 (Fri): yes\nnext due 2107-12-31 (Sat)\nnext send never\n",
+                         "a run would send:"}});
   // Control bytes and DEL are shown, never written raw to the terminal.
   c.push_back(
       {.name = "control_bytes_and_del_are_shown_escaped",

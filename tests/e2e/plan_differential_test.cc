@@ -24,26 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "fake_time.h"
 #include "harness.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kFakeTimeLibraries[] = {
-    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/faketime/libfaketime.so.1",
-};
-
-std::string FakeTimeLibrary() {
-  if (const char* given = getenv("HATCHLET_FAKETIME_LIB")) return given;
-  for (const char* path : kFakeTimeLibraries) {
-    if (access(path, R_OK) == 0) return path;
-  }
-  return "";
-}
 
 // The time zone of a case, set for this process too while it dates the flag files.
 class ZoneScope {
