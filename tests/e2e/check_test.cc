@@ -656,6 +656,22 @@ std::vector<CheckCase> Cases() {
                .exit_code = 0,
                .shows = {"due 2107-12-30 (Fri): yes\nnext due 2107-12-31 (Sat)\nnext send never\n",
                          "a run would send:"}});
+  {
+    // INCLUDE nested past the deepest level a run reads: 66 files, levels 0 to 65.
+    std::vector<std::pair<std::string, std::string>> chain;
+    for (int i = 0; i < 65; ++i) {
+      chain.push_back(
+          {"d" + std::to_string(i) + ".cfg", Cfg({"include d" + std::to_string(i + 1) + ".cfg"})});
+    }
+    chain.push_back({"d65.cfg", Job("a", "daily")});
+    c.push_back({.name = "include_nested_too_deep_stops_the_run",
+                 .files = chain,
+                 .args = {due_monday, "d0.cfg"},
+                 .exit_code = 2,
+                 .shows = {"a run would stop: Fatal: {DU}D64.CFG(1): includes are nested too "
+                           "deeply\nerror a run stops here: a run reads includes only 64 levels "
+                           "deep\n"}});
+  }
   // Control bytes and DEL are shown, never written raw to the terminal.
   c.push_back(
       {.name = "control_bytes_and_del_are_shown_escaped",
