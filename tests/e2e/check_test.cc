@@ -672,6 +672,24 @@ std::vector<CheckCase> Cases() {
                            "deeply\nerror a run stops here: a run reads includes only 64 levels "
                            "deep\n"}});
   }
+  // A pipeline's exit code is its last command's; "||", a quoted "|" and one from a macro's value
+  // join no pipeline.
+  c.push_back({.name = "pipeline_in_the_runstring_is_a_warning",
+               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
+                                           "runstring {PROC} @FileName@ | tee -a log")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning the command is a pipeline (\"|\" at byte ",
+                         "/bin/sh gives the exit code of its last command alone"}});
+  c.push_back(
+      {.name = "or_list_quoted_bar_and_a_macros_bar_are_no_pipeline",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files/a.zip", "description x|y",
+                                "runstring {PROC} \"a|b\" '|' @Description@ || exit 3",
+                                "flagname {D}a.flg", "when daily"})}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 1,
+       .shows = {"warning @Description@ puts \"|\" unquoted into the command"},
+       .hides = {"pipeline"}});
   // Control bytes and DEL are shown, never written raw to the terminal.
   c.push_back(
       {.name = "control_bytes_and_del_are_shown_escaped",
