@@ -511,6 +511,16 @@ std::vector<CheckCase> Cases() {
                .shows = {"warning {DU}A.CFG(4): a \";\" or \"//\" ends the runstring value there, "
                          "even inside quotes: a run starts the command cut there\n",
                          "a run would send: {PROC} {D}files/a.zip\n"}});
+  // The run cuts the command at the glued "//", the first comment: the later " ;" would seem
+  // harmless.
+  c.push_back({.name = "glued_double_slash_before_a_later_comment_cuts_a_runstring",
+               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
+                                           "runstring {PROC} @FileName@ http://host/in ; upload")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning {DU}A.CFG(4): a \";\" or \"//\" ends the runstring value there, "
+                         "even inside quotes: a run starts the command cut there\n",
+                         "a run would send: {PROC} {D}files/a.zip http:\n"}});
   c.push_back({.name = "semicolon_inside_a_quoted_description",
                .files = {{"a.cfg", JobWith("a", "daily", "description",
                                            "description \"Files; and notes\"")}},
@@ -535,6 +545,16 @@ std::vector<CheckCase> Cases() {
                  "a run stops at a.cfg and does not handle the 1 config after it\n",
                  // The failed send made no flag: b, which shares it, is sent.
                  "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
+  // A run stops at that command every day, so neither it nor a config after it is ever sent.
+  c.push_back(
+      {.name = "command_the_shell_cannot_read_is_never_sent_on_a_later_day",
+       .files = {{"a.cfg", JobWith("a", "daily", "runstring", "runstring {PROC} \"@FileName@")},
+                 {"b.cfg", Job("b", "daily")}},
+       .args = {due_monday, "--calendar=1", "a.cfg", "b.cfg"},
+       .exit_code = 2,
+       .shows = {"next due 2027-01-05 (Tue)\nnext send never\n",
+                 "Jan 2027 [ 4]A! 5 A! 6 A! 7 A! 8 A! 9 A! 10 A!\n"},
+       .hides = {"next send 2027"}});
   c.push_back({.name = "filename_that_does_not_exist",
                .files = {{"a.cfg", JobWith("a", "daily", "filename", "filename {D}files/x.zip")}},
                .args = {due_monday, "a.cfg"},
@@ -690,6 +710,26 @@ std::vector<CheckCase> Cases() {
        .exit_code = 1,
        .shows = {"warning @Description@ puts \"|\" unquoted into the command"},
        .hides = {"pipeline"}});
+  // A flag dated the day after the checked one (another run after midnight) marks that day
+  // sent too; the day after it sends.
+  c.push_back(
+      {.name = "flag_dated_the_day_after_marks_that_day_sent",
+       .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
+       .setup =
+           [](Sandbox& box) {
+             struct tm t {};
+             t.tm_year = 2027 - 1900;
+             t.tm_mon = 0;
+             t.tm_mday = 5;
+             t.tm_hour = 12;
+             t.tm_isdst = -1;
+             struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+             utimensat(AT_FDCWD, box.HostPath("a.flg").c_str(), times, 0);
+           },
+       .args = {due_monday, "--calendar=1", "a.cfg"},
+       .exit_code = 0,
+       .shows = {"last sent 2027-01-05 12:00, after the checked day: counts as sent\n",
+                 "next send 2027-01-06 (Wed)\n", "Jan 2027 [ 4] 5 6 A 7 A 8 A 9 A 10 A\n"}});
   // Control bytes and DEL are shown, never written raw to the terminal.
   c.push_back(
       {.name = "control_bytes_and_del_are_shown_escaped",
