@@ -77,7 +77,8 @@ TEST_F(FailureReportTest, StackOverflowIsReportedAndAppendedToTheErrorCopy) {
   box_.Write(kErrorCopy, "an earlier entry\r\n");
   RunOptions options;
   options.args = {"a.cfg"};
-  options.limits.stack_bytes = 256 * 1024;
+  // The 64 levels that are read take about 220 KiB of stack; this is less.
+  options.limits.stack_bytes = 128 * 1024;
   RunResult r = box_.Run(options);
 
   EXPECT_EQ(r.exit_code, 202);
@@ -136,7 +137,11 @@ TEST_F(FailureReportTest, SignalsMapToTheirCodesAndNoFlagIsCreated) {
 
 TEST_F(FailureReportTest, HeapExhaustionIsAHeapOverflow) {
   if (!CurrentProfile().native) GTEST_SKIP() << "the limit must apply to the program alone";
-  WriteIncludeChain(2000);  // each open level holds a read buffer of its own
+  // A file with an include holds the rest of its bytes in memory while the include is read.
+  std::string rest;
+  while (rest.size() < 12 * 1024 * 1024)
+    rest += "; a comment line of some length to fill it up\r\n";
+  box_.Write("a.cfg", "include b.cfg\r\n" + rest);
   RunOptions options;
   options.args = {"a.cfg"};
   options.limits.data_bytes = 6 * 1024 * 1024;
