@@ -223,7 +223,9 @@ TEST_F(FailureReportTest, OrdinaryEndsLeaveNoErrorCopy) {
 }
 
 // The W32 build puts the error copy in the root of the program's drive.
-TEST(W32FailureReportTest, StackOverflowIsCopiedToTheRootOfTheProgramsDrive) {
+// The include chain that once overflowed the stack (4,000 deep) is a located stop: no crash, and
+// the error copy at the root of the program's drive is left as it was.
+TEST(W32FailureReportTest, IncludeChainThatOverflowedTheStackIsALocatedStop) {
   if (CurrentProfile().name != "w32") GTEST_SKIP() << "only w32";
   Sandbox box;
   box.MapDrive('s');
@@ -234,20 +236,11 @@ TEST(W32FailureReportTest, StackOverflowIsCopiedToTheRootOfTheProgramsDrive) {
   box.Write("a.cfg", "include chain/0.cfg\r\n");
   box.Write("_error!_.zq$", "an earlier entry\r\n");
   RunResult r = box.Run({"a.cfg"});
-  EXPECT_EQ(r.exit_code, 202);
-  EXPECT_TRUE(std::regex_match(
-      r.out,
-      std::regex(Pattern(box.Expand("{BANNER}\r\n  parsing config a.cfg\r\n"
-                                    "Error number 202 at <ADDR>\r\n"
-                                    "CRITICAL ERROR: Stack overflow error.\r\n\r\n"
-                                    "Error info was also copied into file S:\\_error!_.zq$\r\n")))))
-      << r.out;
-  EXPECT_TRUE(std::regex_match(box.Read("_error!_.zq$"),
-                               std::regex(Pattern("an earlier entry\r\n----- <STAMP> -----\r\n"
-                                                  "Error number 202 at <ADDR>\r\n"
-                                                  "CRITICAL ERROR: Stack overflow error.\r\n"
-                                                  "-----\r\n"))))
-      << box.Read("_error!_.zq$");
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out,
+            box.Expand("{BANNER}\r\n  parsing config a.cfg\r\n"
+                       "Fatal: S:\\CHAIN\\63.CFG(1): includes are nested too deeply\r\n\r\n"));
+  EXPECT_EQ(box.Read("_error!_.zq$"), "an earlier entry\r\n");
 }
 
 }  // namespace
