@@ -90,6 +90,7 @@ struct Predicted {
 
 struct Report {
   bool usage = false;
+  bool clock_stop = false;  // a run on the day stops before its first config
   std::vector<Predicted> jobs;
   std::string stops_at;  // the config a run without keep-going stops at
 };
@@ -122,6 +123,9 @@ Report ReadReport(const std::string& out, const std::vector<std::string>& config
       continue;
     }
     if (line.rfind("  a run would  show the usage", 0) == 0) report.usage = true;
+    if (line == "  a run would  stop: Fatal: the system clock is outside 1980-2107") {
+      report.clock_stop = true;
+    }
     const std::string stops = "a run stops at ";
     if (line.rfind(stops, 0) == 0 && report.stops_at.empty()) {
       std::string rest = line.substr(stops.size());
@@ -242,6 +246,20 @@ class PlanDifferentialTest : public testing::Test {
     if (report.usage) {
       EXPECT_EQ(ran.exit_code, 254) << context;
       EXPECT_EQ(ran.out.find("parsing config"), std::string::npos) << context;
+      return;
+    }
+    if (report.clock_stop) {
+      EXPECT_EQ(ran.exit_code, 255) << context;
+      EXPECT_NE(ran.out.find("\r\nFatal: the system clock is outside 1980-2107\r\n\r\n"),
+                std::string::npos)
+          << context;
+      EXPECT_EQ(ran.out.find("parsing config"), std::string::npos) << context;
+      std::map<std::string, struct timespec> after = Dates(box);
+      EXPECT_EQ(after.size(), before.size()) << context;
+      for (const auto& [path, when] : after) {
+        auto old = before.find(path);
+        EXPECT_TRUE(old != before.end() && old->second.tv_sec == when.tv_sec) << path << context;
+      }
       return;
     }
     ASSERT_EQ(report.jobs.size(), c.configs.size()) << context;
@@ -553,6 +571,14 @@ TEST_F(PlanDifferentialTest, CasesOnceFoundToDiffer) {
                                 "fileecho NEWFILES\nfilename f\nflagname {D}flags/f1.flg\n"
                                 "runstring sh {REC} @Description@\nwhen daily\n"},
                                {"pad", std::to_string(length)}},
+                     .configs = {"a.cfg"}});
+  }
+  // The first and last days a flag's date can serve, and the days outside them, where a run
+  // stops before its first config.
+  for (Date day : {Date{1980, 1, 1}, Date{1980, 1, 2}, Date{2107, 12, 30}, Date{2107, 12, 31}}) {
+    cases.push_back({.name = "clock_on_" + Iso(day),
+                     .date = day,
+                     .files = {{"a.cfg", job + "flagname {D}flags/f1.flg\n"}},
                      .configs = {"a.cfg"}});
   }
   // The configs after one at which a run stops.
