@@ -32,10 +32,15 @@ bool Inside(const ShortStr& path, const std::string& dir) {
 // Records every hook call and checks what the reader promises at each of them.
 class CheckingReader : public ConfigReader {
  public:
+  // Four files nest at most three levels below "a": a reader that goes two deep meets its
+  // nesting stop too.
+  static constexpr int kLevels = 2;
+  CheckingReader() { LimitIncludeLevels(kLevels); }
+
   int unknown_calls = 0;
   int warnings = 0;
   int refusals = 0;  // Parse calls that returned ParseAlreadyRead
-  int stops = 0;     // fatal stops; the reader's only one is an INCLUDE line cut at the limit
+  int stops = 0;     // fatal stops: an INCLUDE line cut at the limit, or one nested too deep
 
   ParseResult Parse(const ShortStr& name) override {
     const int listed_before = Includes().Count();
@@ -113,11 +118,18 @@ class CheckingReader : public ConfigReader {
                t.rfind("Cyclic/dupe include - ", 0) == 0);
   }
 
-  // A cut INCLUDE operand would name some other file, so the reader stops there, at that line,
-  // and no hook is called after it.
+  // A cut INCLUDE operand would name some other file, and a directive in a file at the deepest
+  // level would go deeper than the reader serves, so the reader stops there, at that line, and
+  // no hook is called after it.
   void ReportFatal(const ShortStr& text) override {
     CheckNewLine();
-    FUZZ_CHECK(Str(text) == "value of keyword \"Include\" is too long");
+    const bool deepest = levels_.size() == static_cast<size_t>(kLevels) + 1;
+    if (Str(text) == "includes are nested too deeply") {
+      FUZZ_CHECK(deepest && NestedTooDeep());
+    } else {
+      FUZZ_CHECK(Str(text) == "value of keyword \"Include\" is too long");
+      FUZZ_CHECK(!NestedTooDeep());
+    }
     ++stops;
   }
 

@@ -45,6 +45,18 @@ void CheckCommandLine(const CheckOptions& options) {
   EndLine();
 }
 
+[[noreturn]] void EndCheck();
+
+// A run stops before its first config on a day that flag files cannot serve.
+void CheckClock(const ClockMoment& moment) {
+  if (FlagDatesServe(moment.local)) return;
+  BeginBlock("the clock");
+  AddRow("a run would", ShortStr("stop: Fatal: ") + kClockOutOfRange);
+  AddError("no flag file's date can mark a job sent on this day, so a run reads no config");
+  PrintBlock();
+  EndCheck();
+}
+
 [[noreturn]] void EndCheck() {
   if (ErrorCount() == 0 && WarningCount() == 0) {
     Line("no findings");
@@ -83,6 +95,7 @@ void RunCheck(int argc, char** argv) {
        RunOptionsShown(options.run));
   EndLine();
   CheckCommandLine(options);
+  CheckClock(moment);
 
   int count = options.config_count;
   int32_t calendar_days = options.calendar_weeks * 7 + 7;

@@ -68,6 +68,21 @@ void AddQuotingFindings(const JobValues& values) {
   }
 }
 
+// A pipeline's exit code is its last command's: a processor that fails before the last "|" would
+// count as sent, and its day would be lost.
+void AddPipelineFinding(const JobValues& values) {
+  ShortStr command;
+  uint8_t origins[ShortStr::kCapacity];
+  int32_t length = 0;
+  if (!ExpandJobMacros(values, command, origins, length)) return;
+  int bar = FirstPipeBar(InterpreterQuoting(), command, origins);
+  if (bar == 0) return;
+  AddWarning(ShortStr("the command is a pipeline (\"|\" at byte ") + IntToText(bar) +
+             "): " + InterpreterName() +
+             " gives the exit code of its last command alone, so a processor that fails before "
+             "it would count as a success and its flag file would be dated");
+}
+
 void AddProcessorRow(const ShortStr& command) {
   ShortStr word;
   ShortStr path;
@@ -105,6 +120,7 @@ void AddCommandRows(const JobValues& values, const JobPlan& plan) {
                        ? ShortStr("directly, without the interpreter")
                        : ShortStr("through ") + InterpreterName());
   AddQuotingFindings(values);
+  AddPipelineFinding(values);
 }
 
 }  // namespace hatchlet

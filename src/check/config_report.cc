@@ -356,6 +356,10 @@ ShortStr StopReason(const JobReading& reading, const JobPlan& plan) {
     case JobStep::kReading:
       if (reading.name_cut) return "its name is longer than 255 bytes";
       if (reading.line_cut) return "its line goes on past the 255 bytes a run reads";
+      if (reading.nested_too_deep) {
+        return ShortStr("a run reads includes only ") + IntToText(kMostIncludeLevels) +
+               " levels deep";
+      }
       if (reading.result == ParseCannotOpen) {
         return "it cannot be opened, or its full path is over 255 bytes";
       }

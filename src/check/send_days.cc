@@ -2,7 +2,8 @@
 // On the checked day each config does what its plan says; on the days after it, a config sends
 // when it is due and its flag file is not dated that day (by the disk, or by an earlier config
 // of that day's run), and stops the run where its plan would. Only the days' own dates count:
-// what a day's run dates marks no later day sent.
+// what a day's run dates marks no later day sent. A day whose date no flag file can serve has no
+// run that reads a config.
 #include "check/check.h"
 
 namespace hatchlet {
@@ -55,6 +56,8 @@ void SendDays::Add(const JobDays& job) {
   for (int32_t day = 0; day < days_; ++day) {
     if (Bit(stopped_, 0, day)) continue;  // the run stopped at an earlier config
     DateParts date = AddDays(first_day_, day);
+    // That day's run stops before it reads a config (a clock past 2107-12-30).
+    if (!FlagDatesServe(date)) continue;
     bool sends = false;
     bool stops = false;
     if (day == 0) {

@@ -77,6 +77,13 @@ class IncludeList {
   ByteKeySet index_;
 };
 
+// The deepest nesting of INCLUDE directives that is read: the config is level 0, a file it
+// includes level 1. Each level takes a few KiB of stack and, since an including file is kept in
+// memory while its include is read, no open file: 64 levels fit the smallest stack of any build
+// with room to spare, and are far deeper than any tree of job configs needs. A directive in a
+// file at this level stops the reading ("includes are nested too deeply").
+inline constexpr int kMostIncludeLevels = 64;
+
 class ConfigReader {
  public:
   ConfigReader();
@@ -115,11 +122,16 @@ class ConfigReader {
   // file written with LF line ends is one long line there); empty when no line did.
   ShortStr FirstLineFeedAt() const { return first_line_feed_at_.Value(); }
   int32_t ErrorCount() const { return error_count_; }
+  // True once the reading stopped at a directive nested deeper than the reader goes.
+  bool NestedTooDeep() const { return nested_too_deep_; }
   const hatchlet::IncludeList& Includes() const { return include_list_; }
 
  protected:
   // Ends the reading at the line being handled (see ReportFatal).
   void EndReading();
+  // Reads includes only `levels` deep (at most kMostIncludeLevels), so that a test with a few
+  // files reaches the stop.
+  void LimitIncludeLevels(int levels) { most_levels_ = levels; }
 
  private:
   ParseResult ReadLines(TextFile& file);
@@ -129,6 +141,9 @@ class ConfigReader {
   bool line_cut_ = false;
   bool comment_cut_ = false;
   bool stopped_ = false;
+  bool nested_too_deep_ = false;
+  int level_ = 0;  // of the file being read
+  int most_levels_ = kMostIncludeLevels;
   StoredText first_line_feed_at_;
   StoredText include_keyword_;
   hatchlet::IncludeList include_list_;

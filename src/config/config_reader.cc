@@ -79,9 +79,19 @@ ParseResult ConfigReader::ReadLines(TextFile& file) {
         stopped_ = true;
         return ParseStopped;
       }
+      if (level_ >= most_levels_) {
+        nested_too_deep_ = true;
+        ReportFatal("includes are nested too deeply");
+        stopped_ = true;
+        return ParseStopped;
+      }
       ShortStr including = FileName();
       int32_t directive_line = line_no_;
+      // However deep the nesting, only the file being read holds an open handle.
+      file.KeepRestInMemory();
+      ++level_;
       ParseResult r = Parse(split.value);
+      --level_;
       file_name_.Set(including);
       line_no_ = directive_line;
       if (r == ParseStopped) return r;

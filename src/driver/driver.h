@@ -108,6 +108,7 @@ struct JobReading {
   ParseResult result = ParseOk;
   bool name_cut = false;  // the stop is a config name longer than 255 bytes
   bool line_cut = false;  // the stop is a line longer than what is read of it
+  bool nested_too_deep = false;  // the stop is an INCLUDE past the deepest level read
   ShortStr line_feed_at;  // FILE(LINE) of a line holding an LF byte in a build that ends lines at
                           // CR only
 };
@@ -299,6 +300,8 @@ RunCommandLine ReadRunCommandLine();
 // "usage: " + the program's name + " config1 [config2 [config3 [...]]]".
 ShortStr UsageText();
 inline constexpr char kTooManyConfigs[] = "too many configs (at most 255)";
+// The stop of a run whose clock reads a day that flag files cannot serve (FlagDatesServe).
+inline constexpr char kClockOutOfRange[] = "the system clock is outside 1980-2107";
 
 // --- The run --------------------------------------------------------------------------------
 

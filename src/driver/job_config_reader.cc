@@ -90,6 +90,7 @@ JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carrie
   ParseResult r = reader->Parse(name);
   reading.result = r;
   reading.line_feed_at = reader->FirstLineFeedAt();
+  reading.nested_too_deep = reader->NestedTooDeep();
   delete reader;
   if (r == ParseStopped) {
     reading.stopped = true;

@@ -31,6 +31,8 @@ bool HandleConfigs(const RunCommandLine& line) {
   for (int i = line.first_config; i < line.first_config + line.config_count; ++i) {
     StopIfRequested();
     ClockMoment moment = ReadMoment();
+    // Every flag would read as not sent on such a day: no job is judged by it.
+    if (!FlagDatesServe(moment.local)) Fatal(kClockOutOfRange);
     ShortStr name = Argument(i);
     ConsoleWriteLine(ShortStr("  parsing config ") + name);
     JobReading reading = ReadJob(name, ArgumentFits(i), values, moment, warnings);

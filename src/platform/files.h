@@ -68,6 +68,10 @@ class TextFile {
   // Skips a UTF-8 byte order mark (EF BB BF) that the bytes still to be read start with, as some
   // Windows editors write one at the start of a file.
   void SkipByteOrderMark();
+  // Reads what is left of a file open for reading into memory and lets its handle go, so that a
+  // reader that opens another file meanwhile holds no handle for this one. A read that fails is
+  // reported where its bytes would have come, as if the file were still read from the system.
+  void KeepRestInMemory();
   // Writes out what is buffered, so that a failed write shows in the pending error now.
   void Flush();
   // Writes out what is buffered and closes; closing a file that is not open is an error.
@@ -90,6 +94,8 @@ class TextFile {
   int pos_ = 0;
   int end_ = 0;
   bool at_eof_ = false;
+  bool read_failed_ = false;  // in memory: the read that ended the bytes failed with read_error_
+  SystemError read_error_;
   uint8_t inline_buffer_[128];
 };
 

@@ -64,6 +64,13 @@ int32_t DaysBetween(const DateParts& from, const DateParts& to) {
   return DayNumber(to) - DayNumber(from);
 }
 
+bool FlagDatesServe(const DateParts& day) {
+  static const int32_t kFirst = DayNumber(DateParts{kFirstYear, 1, 2});
+  static const int32_t kLast = DayNumber(DateParts{kLastYear, 12, 30});
+  int32_t n = DayNumber(day);
+  return n >= kFirst && n <= kLast;
+}
+
 bool ReadIsoDate(const ShortStr& text, DateParts& date) {
   if (text.Length() != 10 || text[5] != '-' || text[8] != '-') return false;
   DateParts d;

@@ -189,6 +189,10 @@ int32_t DayOfWeek(const DateParts& date);
 DateParts AddDays(const DateParts& date, int32_t days);
 // How many days `to` lies after `from`; negative when before.
 int32_t DaysBetween(const DateParts& from, const DateParts& to);
+// Whether a run on that day can tell from a flag file's date that its job was sent: from
+// 1980-01-02 (1980-01-01 is the date of a flag made for a lock, which marks no send) to
+// 2107-12-30 (the day after it, which also counts as sent, must fit the packed date too).
+bool FlagDatesServe(const DateParts& day);
 // "YYYY-MM-DD" of a real date in the years that file dates can hold (1980..2107).
 bool ReadIsoDate(const ShortStr& text, DateParts& date);
 ShortStr IsoDateText(const DateParts& date);

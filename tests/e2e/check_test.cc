@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -513,6 +514,16 @@ std::vector<CheckCase> Cases() {
                .shows = {"warning {DU}A.CFG(4): a \";\" or \"//\" ends the runstring value there, "
                          "even inside quotes: a run starts the command cut there\n",
                          "a run would send: {PROC} {D}files/a.zip\n"}});
+  // The run cuts the command at the glued "//", the first comment: the later " ;" would seem
+  // harmless.
+  c.push_back({.name = "glued_double_slash_before_a_later_comment_cuts_a_runstring",
+               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
+                                           "runstring {PROC} @FileName@ http://host/in ; upload")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning {DU}A.CFG(4): a \";\" or \"//\" ends the runstring value there, "
+                         "even inside quotes: a run starts the command cut there\n",
+                         "a run would send: {PROC} {D}files/a.zip http:\n"}});
   c.push_back({.name = "semicolon_inside_a_quoted_description",
                .files = {{"a.cfg", JobWith("a", "daily", "description",
                                            "description \"Files; and notes\"")}},
@@ -537,6 +548,16 @@ std::vector<CheckCase> Cases() {
                  "a run stops at a.cfg and does not handle the 1 config after it\n",
                  // The failed send made no flag: b, which shares it, is sent.
                  "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
+  // A run stops at that command every day, so neither it nor a config after it is ever sent.
+  c.push_back(
+      {.name = "command_the_shell_cannot_read_is_never_sent_on_a_later_day",
+       .files = {{"a.cfg", JobWith("a", "daily", "runstring", "runstring {PROC} \"@FileName@")},
+                 {"b.cfg", Job("b", "daily")}},
+       .args = {due_monday, "--calendar=1", "a.cfg", "b.cfg"},
+       .exit_code = 2,
+       .shows = {"next due 2027-01-05 (Tue)\nnext send never\n",
+                 "Jan 2027 [ 4]A! 5 A! 6 A! 7 A! 8 A! 9 A! 10 A!\n"},
+       .hides = {"next send 2027"}});
   c.push_back({.name = "filename_that_does_not_exist",
                .files = {{"a.cfg", JobWith("a", "daily", "filename", "filename {D}files/x.zip")}},
                .args = {due_monday, "a.cfg"},
@@ -631,6 +652,90 @@ std::vector<CheckCase> Cases() {
                .shows = {"would do with --catch-up\n",
                          "due 2027-01-04 (Mon): no; caught up: 2027-01-01 (Fri) was missed\n",
                          "a run would send, caught up: {PROC} {D}files/a.zip NEWFILES\n"}});
+  // A run stops before its first config on a day no flag date can serve, and the look-ahead
+  // sends nothing past 2107-12-30.
+  for (const char* day : {"1980_01_01", "2107_12_31"}) {
+    std::string iso = day;
+    std::replace(iso.begin(), iso.end(), '_', '-');
+    c.push_back({.name = std::string("clock_outside_flag_dates_stops_the_run_") + day,
+                 .files = {{"a.cfg", Job("a", "daily")}},
+                 .args = {"--date=" + iso, "a.cfg"},
+                 .exit_code = 2,
+                 .shows = {"\nthe clock\na run would stop: Fatal: the system clock is outside "
+                           "1980-2107\n"},
+                 .hides = {"a.cfg\n"}});
+  }
+  c.push_back({.name = "first_day_judged_is_1980_01_02",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"--date=1980-01-02", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"a run would send:"},
+               .hides = {"the clock"}});
+  c.push_back({.name = "day_before_the_last_sends_on_the_last",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"--date=2107-12-29", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"next send 2107-12-30 (Fri)\n"}});
+  c.push_back({.name = "last_day_judged_is_2107_12_30_and_no_send_follows",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"--date=2107-12-30", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"due 2107-12-30 (Fri): yes\nnext due 2107-12-31 (Sat)\nnext send never\n",
+                         "a run would send:"}});
+  {
+    // INCLUDE nested past the deepest level a run reads: 66 files, levels 0 to 65.
+    std::vector<std::pair<std::string, std::string>> chain;
+    for (int i = 0; i < 65; ++i) {
+      chain.push_back(
+          {"d" + std::to_string(i) + ".cfg", Cfg({"include d" + std::to_string(i + 1) + ".cfg"})});
+    }
+    chain.push_back({"d65.cfg", Job("a", "daily")});
+    c.push_back({.name = "include_nested_too_deep_stops_the_run",
+                 .files = chain,
+                 .args = {due_monday, "d0.cfg"},
+                 .exit_code = 2,
+                 .shows = {"a run would stop: Fatal: {DU}D64.CFG(1): includes are nested too "
+                           "deeply\nerror a run stops here: a run reads includes only 64 levels "
+                           "deep\n"}});
+  }
+  // A pipeline's exit code is its last command's; "||", a quoted "|" and one from a macro's value
+  // join no pipeline.
+  c.push_back({.name = "pipeline_in_the_runstring_is_a_warning",
+               .files = {{"a.cfg", JobWith("a", "daily", "runstring",
+                                           "runstring {PROC} @FileName@ | tee -a log")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 1,
+               .shows = {"warning the command is a pipeline (\"|\" at byte ",
+                         "/bin/sh gives the exit code of its last command alone"}});
+  c.push_back(
+      {.name = "or_list_quoted_bar_and_a_macros_bar_are_no_pipeline",
+       .files = {{"a.cfg", Cfg({"fileecho NEWFILES", "filename {D}files/a.zip", "description x|y",
+                                "runstring {PROC} \"a|b\" '|' @Description@ || exit 3",
+                                "flagname {D}a.flg", "when daily"})}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 1,
+       .shows = {"warning @Description@ puts \"|\" unquoted into the command"},
+       .hides = {"pipeline"}});
+  // A flag dated the day after the checked one (another run after midnight) marks that day
+  // sent too; the day after it sends.
+  c.push_back(
+      {.name = "flag_dated_the_day_after_marks_that_day_sent",
+       .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
+       .setup =
+           [](Sandbox& box) {
+             struct tm t {};
+             t.tm_year = 2027 - 1900;
+             t.tm_mon = 0;
+             t.tm_mday = 5;
+             t.tm_hour = 12;
+             t.tm_isdst = -1;
+             struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+             utimensat(AT_FDCWD, box.HostPath("a.flg").c_str(), times, 0);
+           },
+       .args = {due_monday, "--calendar=1", "a.cfg"},
+       .exit_code = 0,
+       .shows = {"last sent 2027-01-05 12:00, after the checked day: counts as sent\n",
+                 "next send 2027-01-06 (Wed)\n", "Jan 2027 [ 4] 5 6 A 7 A 8 A 9 A 10 A\n"}});
   // Control bytes and DEL are shown, never written raw to the terminal.
   c.push_back(
       {.name = "control_bytes_and_del_are_shown_escaped",

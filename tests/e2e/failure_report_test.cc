@@ -77,7 +77,8 @@ TEST_F(FailureReportTest, StackOverflowIsReportedAndAppendedToTheErrorCopy) {
   box_.Write(kErrorCopy, "an earlier entry\r\n");
   RunOptions options;
   options.args = {"a.cfg"};
-  options.limits.stack_bytes = 256 * 1024;
+  // The 64 levels that are read take about 220 KiB of stack; this is less.
+  options.limits.stack_bytes = 128 * 1024;
   RunResult r = box_.Run(options);
 
   EXPECT_EQ(r.exit_code, 202);
@@ -136,7 +137,11 @@ TEST_F(FailureReportTest, SignalsMapToTheirCodesAndNoFlagIsCreated) {
 
 TEST_F(FailureReportTest, HeapExhaustionIsAHeapOverflow) {
   if (!CurrentProfile().native) GTEST_SKIP() << "the limit must apply to the program alone";
-  WriteIncludeChain(2000);  // each open level holds a read buffer of its own
+  // A file with an include holds the rest of its bytes in memory while the include is read.
+  std::string rest;
+  while (rest.size() < 12 * 1024 * 1024)
+    rest += "; a comment line of some length to fill it up\r\n";
+  box_.Write("a.cfg", "include b.cfg\r\n" + rest);
   RunOptions options;
   options.args = {"a.cfg"};
   options.limits.data_bytes = 6 * 1024 * 1024;
@@ -219,7 +224,9 @@ TEST_F(FailureReportTest, OrdinaryEndsLeaveNoErrorCopy) {
 }
 
 // The W32 build puts the error copy in the root of the program's drive.
-TEST(W32FailureReportTest, StackOverflowIsCopiedToTheRootOfTheProgramsDrive) {
+// The include chain that once overflowed the stack (4,000 deep) is a located stop: no crash, and
+// the error copy at the root of the program's drive is left as it was.
+TEST(W32FailureReportTest, IncludeChainThatOverflowedTheStackIsALocatedStop) {
   if (CurrentProfile().name != "w32") GTEST_SKIP() << "only w32";
   Sandbox box;
   box.MapDrive('s');
@@ -230,20 +237,11 @@ TEST(W32FailureReportTest, StackOverflowIsCopiedToTheRootOfTheProgramsDrive) {
   box.Write("a.cfg", "include chain/0.cfg\r\n");
   box.Write("_error!_.zq$", "an earlier entry\r\n");
   RunResult r = box.Run({"a.cfg"});
-  EXPECT_EQ(r.exit_code, 202);
-  EXPECT_TRUE(std::regex_match(
-      r.out,
-      std::regex(Pattern(box.Expand("{BANNER}\r\n  parsing config a.cfg\r\n"
-                                    "Error number 202 at <ADDR>\r\n"
-                                    "CRITICAL ERROR: Stack overflow error.\r\n\r\n"
-                                    "Error info was also copied into file S:\\_error!_.zq$\r\n")))))
-      << r.out;
-  EXPECT_TRUE(std::regex_match(box.Read("_error!_.zq$"),
-                               std::regex(Pattern("an earlier entry\r\n----- <STAMP> -----\r\n"
-                                                  "Error number 202 at <ADDR>\r\n"
-                                                  "CRITICAL ERROR: Stack overflow error.\r\n"
-                                                  "-----\r\n"))))
-      << box.Read("_error!_.zq$");
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out,
+            box.Expand("{BANNER}\r\n  parsing config a.cfg\r\n"
+                       "Fatal: S:\\CHAIN\\63.CFG(1): includes are nested too deeply\r\n\r\n"));
+  EXPECT_EQ(box.Read("_error!_.zq$"), "an earlier entry\r\n");
 }
 
 }  // namespace

@@ -26,26 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "fake_time.h"
 #include "harness.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kFakeTimeLibraries[] = {
-    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/faketime/libfaketime.so.1",
-};
-
-std::string FakeTimeLibrary() {
-  if (const char* given = getenv("HATCHLET_FAKETIME_LIB")) return given;
-  for (const char* path : kFakeTimeLibraries) {
-    if (access(path, R_OK) == 0) return path;
-  }
-  return "";
-}
 
 // The time zone of a case, set for this process too while it dates the flag files.
 class ZoneScope {
@@ -106,6 +93,7 @@ struct Predicted {
 
 struct Report {
   bool usage = false;
+  bool clock_stop = false;  // a run on the day stops before its first config
   std::vector<Predicted> jobs;
   std::string stops_at;  // the config a run without keep-going stops at
 };
@@ -139,6 +127,9 @@ Report ReadReport(const std::string& out, const std::vector<std::string>& config
       continue;
     }
     if (line.rfind("  a run would  show the usage", 0) == 0) report.usage = true;
+    if (line == "  a run would  stop: Fatal: the system clock is outside 1980-2107") {
+      report.clock_stop = true;
+    }
     const std::string stops = "a run stops at ";
     if (line.rfind(stops, 0) == 0 && report.stops_at.empty()) {
       std::string rest = line.substr(stops.size());
@@ -279,6 +270,20 @@ class PlanDifferentialTest : public testing::Test {
     if (report.usage) {
       EXPECT_EQ(ran.exit_code, 254) << context;
       EXPECT_EQ(ran.out.find("parsing config"), std::string::npos) << context;
+      return;
+    }
+    if (report.clock_stop) {
+      EXPECT_EQ(ran.exit_code, 255) << context;
+      EXPECT_NE(ran.out.find("\r\nFatal: the system clock is outside 1980-2107\r\n\r\n"),
+                std::string::npos)
+          << context;
+      EXPECT_EQ(ran.out.find("parsing config"), std::string::npos) << context;
+      std::map<std::string, struct timespec> after = Dates(box);
+      EXPECT_EQ(after.size(), before.size()) << context;
+      for (const auto& [path, when] : after) {
+        auto old = before.find(path);
+        EXPECT_TRUE(old != before.end() && old->second.tv_sec == when.tv_sec) << path << context;
+      }
       return;
     }
     ASSERT_EQ(report.jobs.size(), c.configs.size()) << context;
@@ -613,6 +618,14 @@ TEST_F(PlanDifferentialTest, CasesOnceFoundToDiffer) {
                                 "fileecho NEWFILES\nfilename f\nflagname {D}flags/f1.flg\n"
                                 "runstring sh {REC} @Description@\nwhen daily\n"},
                                {"pad", std::to_string(length)}},
+                     .configs = {"a.cfg"}});
+  }
+  // The first and last days a flag's date can serve, and the days outside them, where a run
+  // stops before its first config.
+  for (Date day : {Date{1980, 1, 1}, Date{1980, 1, 2}, Date{2107, 12, 30}, Date{2107, 12, 31}}) {
+    cases.push_back({.name = "clock_on_" + Iso(day),
+                     .date = day,
+                     .files = {{"a.cfg", job + "flagname {D}flags/f1.flg\n"}},
                      .configs = {"a.cfg"}});
   }
   // The configs after one at which a run stops.

@@ -273,20 +273,37 @@ TEST_F(ReliabilityTest, HostileConfigsEndInAnOrderlyWay) {
   }
 }
 
-TEST_F(ReliabilityTest, IncludeChainBeyondTheOpenFileLimitGivesWarnings) {
+// The reader holds only the file it reads open, so an open-file limit far below the depth never
+// shows: a chain to the deepest level is read whole, a longer one stops at that level.
+TEST_F(ReliabilityTest, IncludeChainUnderATightOpenFileLimit) {
   if (!CurrentProfile().native) GTEST_SKIP() << "the limit must apply to the program alone";
-  constexpr int kDepth = 200;
-  for (int i = 0; i < kDepth; ++i) {
-    box_.Write("chain/" + std::to_string(i) + ".cfg",
-               "include chain/" + std::to_string(i + 1) + ".cfg\r\n");
-  }
   WriteJob("job.cfg", "a.flg", "exit 0\n");
   box_.Write("a.cfg", "include chain/0.cfg\r\n" + box_.Read("job.cfg"));
-  RunResult r = box_.Run({.args = {"a.cfg"}, .limits = {.open_files = 32}});
-  ExpectOrderlyEnd(r, "chain");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_GE(Count(r.out, ": Unable to open file chain/"), 1) << r.out;
-  EXPECT_EQ(Count(r.out, "done!"), 1);
+  // a.cfg is level 0, chain/N.cfg level N + 1; the last one's include names a missing file.
+  for (int depth : {63, 200}) {
+    SCOPED_TRACE(depth);
+    for (int i = 0; i < depth; ++i) {
+      box_.Write("chain/" + std::to_string(i) + ".cfg",
+                 "include chain/" + std::to_string(i + 1) + ".cfg\r\n");
+    }
+    // 16: room for the shell, which moves a script it reads to descriptor 10.
+    RunResult r = box_.Run({.args = {"a.cfg"}, .limits = {.open_files = 16}});
+    ExpectOrderlyEnd(r, "chain");
+    if (depth == 63) {
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      EXPECT_EQ(Count(r.out, ": Unable to open file chain/"), 1) << r.out;
+      EXPECT_NE(r.out.find("CHAIN/62.CFG(1): Unable to open file chain/63.cfg"), std::string::npos)
+          << r.out;
+      EXPECT_EQ(Count(r.out, "done!"), 1);
+    } else {
+      EXPECT_EQ(r.exit_code, 255) << r.out;
+      EXPECT_EQ(Count(r.out, "Unable to open file"), 0) << r.out;
+      EXPECT_NE(r.out.find("CHAIN/63.CFG(1): includes are nested too deeply\r\n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(Count(r.out, "done!"), 0);
+    }
+  }
 }
 
 TEST_F(ReliabilityTest, ArgumentCountsAtTheLimits) {

@@ -640,6 +640,51 @@ std::vector<Scenario> Scenarios() {
          .out = Out({{"  parsing config a.cfg",
                       "Fatal: {DU}A.CFG(1): value of keyword \"Include\" is too long", ""}}),
          .exit_code = 255});
+    // INCLUDE nesting: d0.cfg includes d1.cfg, which includes d2.cfg, and so on; the last file
+    // holds a job. Levels 0 to 64 are read, with no more than a few open files and a small stack
+    // (only the file being read is held open); a directive at level 64 is a located stop.
+    auto chain = [](int files) {
+      std::vector<std::pair<std::string, std::string>> f;
+      for (int i = 0; i + 1 < files; ++i) {
+        f.push_back({"d" + std::to_string(i) + ".cfg",
+                     Cfg({"include d" + std::to_string(i + 1) + ".cfg"})});
+      }
+      f.push_back({"d" + std::to_string(files - 1) + ".cfg", Job("d", "daily")});
+      return f;
+    };
+    const std::string too_deep = "Fatal: {DU}D64.CFG(1): includes are nested too deeply";
+    add({.name = "include_nested_64_levels_deep_is_read",
+         .files = chain(65),
+         .args = {"d0.cfg"},
+         .out = Out({{"  parsing config d0.cfg"}, Sent("d"), {kLeak}}),
+         .after = {{"d.flg", Flag::kToday}},
+         .log = Log("d"),
+         .except = "w32",
+         .limits = {.stack_bytes = 1024 * 1024, .open_files = 16}});
+    add({.name = "include_nested_65_levels_deep_stops_the_run",
+         .files = chain(66),
+         .args = {"d0.cfg"},
+         .out = Out({{"  parsing config d0.cfg", too_deep, ""}}),
+         .exit_code = 255,
+         .after = {{"d.flg", Flag::kAbsent}}});
+    {
+      std::vector<std::pair<std::string, std::string>> deep = chain(5000);
+      deep.push_back({"b.cfg", Job("b", "daily")});
+      add({.name = "include_nested_5000_deep_stops_the_run",
+           .files = deep,
+           .args = {"d0.cfg", "b.cfg"},
+           .out = Out({{"  parsing config d0.cfg", too_deep, ""}}),
+           .exit_code = 255,
+           .after = {{"d.flg", Flag::kAbsent}, {"b.flg", Flag::kAbsent}}});
+      add({.name = "host_include_nested_5000_deep_fails_alone_with_keep_going",
+           .files = deep,
+           .args = {"-k", "d0.cfg", "b.cfg"},
+           .out = Out({{"  parsing config d0.cfg", too_deep, ""}, Done("b"), {kLeak}}),
+           .exit_code = 255,
+           .after = {{"d.flg", Flag::kAbsent}, {"b.flg", Flag::kToday}},
+           .log = Log("b"),
+           .only = "host"});
+    }
     add({.name = "comment_and_blanks_past_the_line_limit_are_harmless",
          .files = {{"a.cfg",
                     Cfg({"fileecho NEWFILES", "filename {D}files{S}a.zip", "description Daily",

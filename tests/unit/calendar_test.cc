@@ -64,6 +64,23 @@ TEST(CalendarTest, OnlyRealDatesInTheYearsOfFileDatesAreRead) {
   }
 }
 
+// A run judges jobs only on days whose flag dates can mark a send: 1980-01-01 is the date of a
+// flag made for a lock, and the day after the last one must be a file date too.
+TEST(CalendarTest, FlagDatesServeTheDaysFrom1980_01_02To2107_12_30) {
+  const struct {
+    DateParts day;
+    bool serves;
+  } cases[] = {
+      {{1970, 1, 1}, false},   {{1979, 12, 31}, false}, {{1980, 1, 1}, false},
+      {{1980, 1, 2}, true},    {{2026, 12, 30}, true},  {{2107, 12, 30}, true},
+      {{2107, 12, 31}, false}, {{2108, 1, 1}, false},   {{2200, 6, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Str(IsoDateText(c.day)));
+    EXPECT_EQ(FlagDatesServe(c.day), c.serves);
+  }
+}
+
 TEST(CalendarTest, NextDueIsTheFirstDueDateAfterTheCheckedOne) {
   struct Case {
     const char* when;

@@ -87,6 +87,26 @@ TEST(SplitConfigLineTest, CommentsStartAnywhereEvenInsideQuotes) {
   });
 }
 
+// The comment that cuts the value is the first one, whichever of ";" and "//" it is: only where
+// it stands tells whether it more likely cut the value short.
+TEST(SplitConfigLineTest, FirstCommentDecidesWhetherItCutsTheValue) {
+  const struct {
+    const char* line;
+    bool cuts;
+  } cases[] = {
+      {"runstring post http://host/in ; upload", true},
+      {"runstring post \"a ;b\" // note", true},
+      {"runstring post a;b // note", true},
+      {"runstring post // note;x", false},
+      {"runstring post ; note//x", false},
+      {"runstring post", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(SplitConfigLine(Short(c.line)).comment_cuts_value, c.cuts);
+  }
+}
+
 TEST(SplitConfigLineTest, KeywordIsUpperCasedInCodePage866ValueKeepsCase) {
   ExpectSplits({
       // Cyrillic a, p, r, ya, yo become A, P, R, YA, YO; the value stays as written.

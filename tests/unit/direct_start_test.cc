@@ -79,6 +79,10 @@ class DirectStartTest : public ScratchDirTest {
                                     "ELF\x01\x01\0\0echo not a script\n",
                                     26));
     chmod("bin1/foreign", 0755);
+    // A NUL byte only after the first line: still a script to dash, which runs it with /bin/sh.
+    Put("bin1/latenul", std::string("exec ") + HATCHLET_PROCESSOR_RECORDER +
+                            " from-latenul \"$0\" \"$@\"\n" + std::string("\0data\n", 6));
+    chmod("bin1/latenul", 0755);
     Put("bin2/sub/deep", "");
   }
 
@@ -155,6 +159,7 @@ class CaseMaker {
                                   "mixed",
                                   "script",
                                   "foreign",
+                                  "latenul",
                                   "here",
                                   "nosuch",
                                   "./here",
@@ -162,6 +167,7 @@ class CaseMaker {
                                   "../bin1/rec",
                                   dir_ + "/bin1/rec",
                                   dir_ + "/bin1/script",
+                                  dir_ + "/bin1/latenul",
                                   dir_ + "/bin1/noexec",
                                   dir_ + "/bin1/rec/x",
                                   dir_ + "/bin1/loop",

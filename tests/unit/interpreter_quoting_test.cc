@@ -103,5 +103,58 @@ TEST(InterpreterQuotingTest, OnlyTheMarkedBytesAreJudged) {
   EXPECT_EQ(FirstUnsafeByte(QuotingStyle::kPosixShell, command, origin, 2, context), 11);
 }
 
+// Only a "|" that the interpreter reads as joining two commands makes a pipeline, whose exit code
+// is its last command's.
+TEST(InterpreterQuotingTest, PipeBarIsFoundOnlyWhereTheInterpreterReadsAPipeline) {
+  const QuotingStyle sh = QuotingStyle::kPosixShell;
+  const QuotingStyle cmd = QuotingStyle::kWindowsCmd;
+  const QuotingStyle dos = QuotingStyle::kDosCommand;
+  const struct {
+    QuotingStyle style;
+    std::string marked;  // the bytes between { and } came from a macro
+    int bar_at;          // 1-based, in the command without the braces; 0 for none
+  } cases[] = {
+      {sh, "post a.zip | tee -a log", 12},
+      {sh, "post|cat", 5},
+      {sh, "post a && b | c", 13},
+      {sh, "post a |& cat", 8},
+      {sh, "post a || echo failed", 0},
+      {sh, "post a || b | c", 13},
+      {sh, "post 'a | b'", 0},
+      {sh, "post \"a | b\"", 0},
+      {sh, "post a\\| b", 0},
+      {sh, "post a >| log", 0},
+      {sh, "post a # no | pipe", 0},
+      {sh, "post a#b | c", 10},
+      {sh, "post {a | b}", 0},
+      {sh, "post {'}a | b{'}", 0},
+      {sh, "post {x} | c", 8},
+      {sh, "post $(a | b)", 10},
+      {cmd, "post a | more", 8},
+      {cmd, "post \"a | b\"", 0},
+      {cmd, "post a ^| b", 0},
+      {cmd, "post a || b", 0},
+      {cmd, "post a # | b", 10},
+      {cmd, "post {a | b}", 0},
+      {dos, "post a | more", 8},
+      {dos, "post \"a | b\"", 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marked);
+    std::string command;
+    std::vector<uint8_t> origin;
+    uint8_t mark = 0;
+    for (char ch : c.marked) {
+      if (ch == '{' || ch == '}') {
+        mark = ch == '{' ? 1 : 0;
+        continue;
+      }
+      command += ch;
+      origin.push_back(mark);
+    }
+    EXPECT_EQ(FirstPipeBar(c.style, Short(command), origin.data()), c.bar_at);
+  }
+}
+
 }  // namespace
 }  // namespace hatchlet

@@ -128,5 +128,77 @@ TEST_F(MemoryConfigTest, FileThatExistsButCannotBeOpened) {
             (std::vector<std::string>{Listed("main.cfg"), Listed("sub.cfg")}));
 }
 
+// A reader that counts the open handles at each keyword and records its stop instead of ending.
+class NestingReader : public RecordingReader {
+ public:
+  int most_open = 0;
+  std::string stop;
+  using ConfigReader::LimitIncludeLevels;
+
+  bool HandleKeyword(const ShortStr& keyword, const ShortStr& value) override {
+    if (mem::OpenHandles() > most_open) most_open = mem::OpenHandles();
+    return RecordingReader::HandleKeyword(keyword, value);
+  }
+  void ReportFatal(const ShortStr& text) override {
+    stop = Str(LocatedText(text));
+    EndReading();
+  }
+};
+
+// c0.cfg includes c1.cfg and so on, each with a keyword after its directive; the last has one.
+void PutChain(int files) {
+  for (int i = 0; i + 1 < files; ++i) {
+    mem::Put("c" + std::to_string(i) + ".cfg",
+             Lines({"include c" + std::to_string(i + 1) + ".cfg", "after " + std::to_string(i)}));
+  }
+  mem::Put("c" + std::to_string(files - 1) + ".cfg", Lines({"last 1"}));
+}
+
+TEST_F(MemoryConfigTest, IncludesAreRead64LevelsDeepHoldingOneHandle) {
+  ASSERT_EQ(kMostIncludeLevels, 64);
+  PutChain(kMostIncludeLevels + 1);
+  NestingReader reader;
+  EXPECT_EQ(reader.Parse("c0.cfg"), ParseOk);
+  EXPECT_EQ(reader.stop, "");
+  EXPECT_FALSE(reader.NestedTooDeep());
+  ASSERT_EQ(reader.events.size(), static_cast<size_t>(kMostIncludeLevels + 1));
+  EXPECT_EQ(reader.events.front(), "H " + At("c64.cfg", 1) + "LAST 1");
+  EXPECT_EQ(reader.events.back(), "H " + At("c0.cfg", 2) + "AFTER 0");
+  // Each including file is kept in memory while its include is read.
+  EXPECT_EQ(reader.most_open, 1);
+}
+
+TEST_F(MemoryConfigTest, DirectiveAtTheDeepestLevelStopsEveryLevel) {
+  PutChain(kMostIncludeLevels + 2);
+  NestingReader reader;
+  EXPECT_EQ(reader.Parse("c0.cfg"), ParseStopped);
+  EXPECT_EQ(reader.stop, At("c64.cfg", 1) + "includes are nested too deeply");
+  EXPECT_TRUE(reader.NestedTooDeep());
+  EXPECT_EQ(reader.events, std::vector<std::string>{});  // nothing after the stop
+  EXPECT_EQ(reader.IncludeNames().size(), static_cast<size_t>(kMostIncludeLevels + 1));
+
+  // A reader limited to fewer levels stops at its own deepest one.
+  mem::Reset();
+  PutChain(4);
+  NestingReader limited;
+  limited.LimitIncludeLevels(2);
+  EXPECT_EQ(limited.Parse("c0.cfg"), ParseStopped);
+  EXPECT_EQ(limited.stop, At("c2.cfg", 1) + "includes are nested too deeply");
+}
+
+// The rest of an including file is read before its include, but a read of it that failed shows
+// only where its bytes would have come: after the include's own lines and the lines before it.
+TEST_F(MemoryConfigTest, ReadThatFailsPastAnIncludeShowsWhereItsBytesWouldHaveCome) {
+  const std::string body = Lines({"include sub.cfg", "main 2", "main 3"});
+  mem::Put("main.cfg", body);
+  mem::Put("sub.cfg", Lines({"sub 1"}));
+  mem::FailReadsFrom("main.cfg", static_cast<int64_t>(body.find("main 3")));
+  RecordingReader reader;
+  EXPECT_EQ(reader.Parse("main.cfg"), ParseCannotRead);
+  EXPECT_EQ(reader.events, (std::vector<std::string>{"H " + At("sub.cfg", 1) + "SUB 1",
+                                                     "H " + At("main.cfg", 2) + "MAIN 2"}));
+  EXPECT_TRUE(IoOk());
+}
+
 }  // namespace
 }  // namespace hatchlet

@@ -96,4 +96,34 @@ int FirstUnsafeByte(QuotingStyle style, const ShortStr& command, const uint8_t* 
   return 0;
 }
 
+int FirstPipeBar(QuotingStyle style, const ShortStr& command, const uint8_t* origin) {
+  const bool sh = style == QuotingStyle::kPosixShell;
+  QuoteContext now = QuoteContext::kUnquoted;
+  // The last byte the interpreter read as unquoted and unescaped, 0 at a word's start.
+  uint8_t before = 0;
+  for (int i = 1; i <= command.Length(); ++i) {
+    uint8_t c = command[i];
+    uint8_t next = i < command.Length() ? command[i + 1] : 0;
+    bool unquoted = now == QuoteContext::kUnquoted;
+    if (unquoted && sh && c == '#' &&
+        (before == 0 || IsBlank(before) || IsOneOf(before, ";&|()<>"))) {
+      while (i < command.Length() && command[i + 1] != kLF) ++i;  // a comment, to the line's end
+      continue;
+    }
+    if (unquoted && c == '|') {
+      if (next == '|') {
+        ++i;  // "||" runs the second command on the first one's failure
+        before = '|';
+        continue;
+      }
+      if (origin[i - 1] == 0 && !(sh && before == '>')) return i;
+    }
+    bool escape = false;
+    now = NextContext(style, now, c, next, escape);
+    before = unquoted && now == QuoteContext::kUnquoted && !escape ? (c == kLF ? 0 : c) : 'x';
+    if (escape) ++i;
+  }
+  return 0;
+}
+
 }  // namespace hatchlet

@@ -24,4 +24,11 @@ enum class QuoteContext : uint8_t { kUnquoted, kSingleQuotes, kDoubleQuotes };
 int FirstUnsafeByte(QuotingStyle style, const ShortStr& command, const uint8_t* origin,
                     uint8_t from, QuoteContext& context);
 
+// Reads the command as an interpreter of that style does and returns the position of the first
+// "|" with origin[position - 1] == 0 (the command's own bytes, not a value a macro put there)
+// that joins two commands into a pipeline, whose exit code is its last command's alone: unquoted
+// and not escaped, not one of the two of "||", and in sh not the redirection ">|" nor within a
+// comment; 0 when there is none.
+int FirstPipeBar(QuotingStyle style, const ShortStr& command, const uint8_t* origin);
+
 }  // namespace hatchlet

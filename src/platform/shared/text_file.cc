@@ -26,7 +26,7 @@ bool IoOk() { return pending_error == 0; }
 int32_t IoError() { return pending_error; }
 
 TextFile::~TextFile() {
-  if (mode_ != Mode::kClosed) {
+  if (mode_ != Mode::kClosed && handle_ != backend::kNoHandle) {
     SystemError ignored;
     backend::CloseFile(handle_, ignored);
   }
@@ -41,10 +41,12 @@ void TextFile::Release() {
   handle_ = backend::kNoHandle;
   pos_ = end_ = 0;
   at_eof_ = false;
+  read_failed_ = false;
 }
 
 bool TextFile::Fill() {
   if (pos_ < end_) return true;
+  if (read_failed_) SetPending(read_error_);
   if (at_eof_) return false;
   SystemError error;
   int n = backend::ReadFile(handle_, buffer_, capacity_, error);
@@ -168,6 +170,40 @@ void TextFile::SkipByteOrderMark() {
   if (std::memcmp(buffer_ + pos_, kMark, sizeof kMark) == 0) pos_ += 3;
 }
 
+void TextFile::KeepRestInMemory() {
+  if (!IoOk() || mode_ != Mode::kReading || handle_ == backend::kNoHandle) return;
+  int length = end_ - pos_;
+  int capacity = capacity_;
+  auto* rest = new uint8_t[static_cast<size_t>(capacity)];
+  if (length > 0) std::memcpy(rest, buffer_ + pos_, static_cast<size_t>(length));
+  while (!at_eof_) {
+    if (length == capacity) {
+      // Doubling: a long file is copied O(log N) times.
+      auto* grown = new uint8_t[static_cast<size_t>(capacity) * 2];
+      std::memcpy(grown, rest, static_cast<size_t>(length));
+      delete[] rest;
+      rest = grown;
+      capacity *= 2;
+    }
+    int n = backend::ReadFile(handle_, rest + length, capacity - length, read_error_);
+    if (n < 0) {
+      read_failed_ = true;
+      break;
+    }
+    if (n == 0) at_eof_ = true;
+    length += n;
+  }
+  at_eof_ = true;
+  SystemError ignored;
+  backend::CloseFile(handle_, ignored);
+  handle_ = backend::kNoHandle;
+  if (buffer_ != inline_buffer_) delete[] buffer_;
+  buffer_ = rest;
+  capacity_ = capacity;
+  pos_ = 0;
+  end_ = length;
+}
+
 void TextFile::Flush() {
   if (!IoOk()) return;
   if (mode_ != Mode::kWriting) {
@@ -185,7 +221,7 @@ void TextFile::Close() {
   // The handle is released whatever is pending; only the flush obeys the pending error.
   if (mode_ == Mode::kWriting && IoOk()) WriteBuffer();
   SystemError error;
-  if (!backend::CloseFile(handle_, error)) SetPending(error);
+  if (handle_ != backend::kNoHandle && !backend::CloseFile(handle_, error)) SetPending(error);
   Release();
 }
 
