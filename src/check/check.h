@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "driver/driver.h"
+#include "driver/command_line.h"
+#include "driver/job_plan.h"
 #include "text/containers.h"
 #include "text/text.h"
 

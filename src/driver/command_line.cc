@@ -1,7 +1,7 @@
 // The run's command line: the options before the configs (in the builds that take them), the
 // usage rule of the first config, and the texts of the usage and of --help.
+#include "driver/command_line.h"
 #include "diag/diag.h"
-#include "driver/driver.h"
 
 namespace hatchlet {
 namespace {

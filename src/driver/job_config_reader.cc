@@ -1,6 +1,6 @@
 // The job keywords and the reading of one job config file.
 #include "diag/diag.h"
-#include "driver/driver.h"
+#include "driver/job_reading.h"
 
 namespace hatchlet {
 namespace {

@@ -1,6 +1,6 @@
 // The plan of one job: what the run does with a config it has read, in the order of the run's
 // steps, from the reading, the job's moment and what is known of its flag file.
-#include "driver/driver.h"
+#include "driver/job_plan.h"
 
 namespace hatchlet {
 namespace {

@@ -1,6 +1,6 @@
 // The rules a job's flag file is judged by: where it is, when it counts as sent, and which day
 // it missed.
-#include "driver/driver.h"
+#include "driver/job_plan.h"
 
 namespace hatchlet {
 namespace {

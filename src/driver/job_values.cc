@@ -1,5 +1,5 @@
 // The job's values: the keywords that set them and the test that all five are there.
-#include "driver/driver.h"
+#include "driver/job_values.h"
 
 namespace hatchlet {
 namespace {

@@ -1,5 +1,6 @@
 // The runstring's macros and the processor's environment, from one table.
-#include "driver/driver.h"
+#include "driver/job_values.h"
+#include "platform/paths.h"
 
 namespace hatchlet {
 namespace {

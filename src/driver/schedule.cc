@@ -1,5 +1,5 @@
 // The "when" schedule: daily, weekly days or monthly days.
-#include "driver/driver.h"
+#include "driver/schedule.h"
 
 namespace hatchlet {
 

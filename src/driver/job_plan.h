@@ -1,0 +1,123 @@
+// The plan of one job: what a run does with a config it has read, made once from the reading,
+// the job's moment, the run's options and a look at the flag file; the run carries it out and
+// hatchlet-check shows it. With the job rules the plan is made by.
+#pragma once
+
+#include "driver/job_reading.h"
+#include "platform/platform.h"
+#include "text/text.h"
+
+namespace hatchlet {
+
+// The run's options (the host build's command line; the other builds have none).
+struct RunOptions {
+  bool keep_going = false;  // a config that stops the run fails alone
+  bool catch_up = false;    // a day missed since the flag's date is made up today
+};
+
+// What the platform tells of a flag file, as far as the one who asks can know.
+struct FlagLook {
+  PackedFileTime date = kMissingFile;
+  FlagPlace place = FlagPlace::kUsable;  // the first look's (FirstLookAtFlag)
+  // Looking alone (the check): whether the file could be held, and who holds its lock. A run
+  // finds both out by holding the file.
+  bool judged = false;
+  EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
+  SystemError why;  // the system's error behind the verdict, where it gave one
+  bool held_by_run = false;
+  bool held_by_reader = false;  // a read lock, never a run's: the job is left for a later run
+  bool in_use = false;          // open in another program that shares no writing: left, likewise
+  bool no_locks = false;        // the file system gives no locks: the job goes on, with a warning
+};
+class FlagLooker {
+ public:
+  virtual ~FlagLooker() = default;
+  // `name` is the completed flag name, `full_path` its full path.
+  virtual FlagLook Look(const ShortStr& name, const ShortStr& full_path) = 0;
+  // Whether the flag of a job that is not due is looked at too: the check shows it, a run
+  // spends no file test on it.
+  virtual bool LooksAtJobsNotDue() const { return false; }
+};
+
+enum class JobOutcome : uint8_t {
+  kNotDue,
+  kSentAlready,    // its flag file is dated the job's day, or the day after it
+  kHeldElsewhere,  // another run holds its flag file
+  kLeft,           // a reader's lock, or another program, holds it back: a warning, and this
+                   // config fails
+  kStop,           // the run stops here (with keep-going: this config fails)
+  kSend,
+};
+// The steps of one config, in the order a run takes them; a stop names the one it comes at.
+enum class JobStep : uint8_t {
+  kReading,    // the config's name and lines
+  kValues,     // the five values present
+  kFlagName,   // the flag name completed
+  kFlagPlace,  // the flag's directory and the entry under its name judged
+  kFlagFile,   // the flag file opened or made for the lock
+  kCommand,    // the macros expanded
+};
+
+struct JobPlan {
+  JobOutcome outcome = JobOutcome::kNotDue;
+  JobStep step = JobStep::kReading;
+  bool due = false;        // due on the job's day, or caught up
+  bool caught_up = false;  // not due, but `missed_day` was missed since the flag's date
+  DateParts missed_day;
+  // The run's exact text for the outcome: the fatal text of a stop (after "Fatal: "), the warning
+  // of a job left (after "Warning: "), or the skip line of a job sent already or held elsewhere
+  // (without its line ends).
+  ShortStr text;
+  bool flag_completed = false;  // the flag name and its full path are known
+  ShortStr flag_name;
+  ShortStr flag_full_path;
+  FlagLook flag;
+  bool flag_dated_ahead = false;    // dated two or more days after the job's day: does not count
+  bool flag_made_for_lock = false;  // dated 1980-01-01 00:00: a run made it and did not finish
+  bool no_lock_warning = false;     // the file system gives no locks: sent with a warning
+  bool command_fits = false;        // the expanded runstring is known whole
+  ShortStr command;                 // the expanded runstring, whole
+  int32_t command_length = 0;       // in full, also when too long (-1 past 64 KiB)
+  ProcessorValues processor;
+  // The values the next config starts from when the job is carried out as planned; when it stops
+  // the run (keep-going), the next config starts from the values the failed one started from.
+  JobValues after;
+};
+
+// Plans the read job at its moment. The looker is asked only when the job gets that far. Planned
+// again under the job's lock, `first` is the plan made from the first look: a job it caught up
+// stays caught up, whatever holding the flag tells of its date.
+JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunOptions& options,
+                FlagLooker& looker, const JobPlan* first = nullptr);
+// The warnings of a flag that a reader's lock holds back, of one that another program holds
+// open, and of one on a file system without locks, after "Warning: " + the flag's full path.
+inline constexpr char kLeftForReader[] =
+    " is locked by a process that is not a run; the job is left for a later run";
+inline constexpr char kLeftInUse[] =
+    " is in use by another program; the job is left for a later run";
+inline constexpr char kNoLocksHere[] =
+    " cannot be locked on this file system; overlapping runs could send it twice";
+// The console line of a job that is not due.
+inline constexpr char kNotDueLine[] = "  nothing to send today";
+// The fatal text of a processor that failed.
+inline constexpr char kProcessorFailed[] = "fileecho processor returned non-zero exitcode";
+
+// The job rules the plan is made by, as functions of their inputs alone.
+// Puts a flag name without a directory into the program's directory, and gives its full path;
+// false when either would be cut ("flagname is too long") or the program's directory is unknown.
+bool CompleteFlagName(ShortStr& flagname, ShortStr& full_path);
+// Whether completing the flag name needs the program's directory, which the system did not tell:
+// no place is guessed for it ("Unable to create file " + flagname).
+bool NeedsUnfoundProgramDir(const ShortStr& flagname);
+// Whether a flag of that date marks the job sent on the day: dated the day or the day after.
+bool CountsAsSent(PackedFileTime flag_date, const DateParts& day);
+// Two or more days after the day: a date the run's clock cannot have made.
+bool DatedAhead(PackedFileTime flag_date, const DateParts& day);
+// The date a run gives a flag it made for its lock, which never counts as sent.
+bool MadeForLock(PackedFileTime flag_date);
+// The last day before `day` and after the flag's date on which the schedule was due; false for
+// none, and for a flag that marks no send.
+bool MissedDay(const Schedule& schedule, PackedFileTime flag_date, const DateParts& day,
+               DateParts& missed);
+
+}  // namespace hatchlet
