@@ -34,18 +34,63 @@ ShortStr RunOptionsShown(const RunOptions& run);
 
 // --- The report -----------------------------------------------------------------------------
 
-// One config's block: its name, rows of a label, a value and a note in aligned columns, then
-// its findings. PrintBlock writes it out and starts the next.
-void BeginBlock(const ShortStr& title);
-void AddRow(const ShortStr& label, const ShortStr& value, const ShortStr& note = ShortStr());
-void AddWarning(const ShortStr& text);
-void AddError(const ShortStr& text);
-void PrintBlock();
-// A block that is counted but not shown (--list shows a line per job instead).
-void DropBlock();
-// Over the whole check.
-int32_t ErrorCount();
-int32_t WarningCount();
+// Where a report's text goes: the console, or a test's buffer.
+class ReportOutput {
+ public:
+  virtual ~ReportOutput() = default;
+  virtual void Write(const ShortStr& text) = 0;
+  virtual void EndLine() = 0;
+};
+class ConsoleReportOutput : public ReportOutput {
+ public:
+  void Write(const ShortStr& text) override;
+  void EndLine() override;
+};
+
+// The check's report, which its run owns and hands down: one config's block at a time (its name,
+// rows of a label, a value and a note in aligned columns, then its findings), and the counts of
+// findings over the whole check.
+class CheckReport {
+ public:
+  explicit CheckReport(ReportOutput& output) : output_(output) {}
+  void BeginBlock(const ShortStr& title);
+  void AddRow(const ShortStr& label, const ShortStr& value, const ShortStr& note = ShortStr());
+  void AddWarning(const ShortStr& text);
+  void AddError(const ShortStr& text);
+  // Writes the block out and starts the next.
+  void PrintBlock();
+  // A block that is counted but not shown (--list shows a line per job instead).
+  void DropBlock();
+  int32_t ErrorCount() const { return errors_; }
+  int32_t WarningCount() const { return warnings_; }
+
+ private:
+  static constexpr int kMaxRows = 24;
+  static constexpr int kMaxShownFindings = 40;  // a file that is no config at all makes hundreds
+  struct Row {
+    ShortStr label;
+    ShortStr value;
+    ShortStr note;
+  };
+  struct Finding {
+    bool error;
+    ShortStr text;
+  };
+  void AddFinding(bool error, const ShortStr& text);
+  void WriteRow(const ShortStr& label, const ShortStr& value, const ShortStr& note, int width);
+
+  ReportOutput& output_;
+  ShortStr title_;
+  Row rows_[kMaxRows];
+  int row_count_ = 0;
+  Finding findings_[kMaxShownFindings];
+  int finding_count_ = 0;
+  int unshown_findings_ = 0;
+  int32_t errors_ = 0;
+  int32_t warnings_ = 0;
+};
+
+// Lines of the check's own, to the console.
 void Line(const ShortStr& text);
 void EndLine();
 // Control bytes as ^J and the like, so that a value cannot move the terminal's cursor.
@@ -170,17 +215,29 @@ struct CarriedValues {
   bool changed[kValueWhen] = {};  // that config's send expanded or completed it
 };
 
+// What checking each config reads and adds to: the checked moment and the options, the report,
+// the values carried from config to config, the flag files as this run would leave them, the
+// send days, and what the calendar and the list keep of each config.
+struct CheckRun {
+  const ClockMoment& moment;
+  const CheckOptions& options;
+  CheckReport& report;
+  CarriedValues carried;
+  CheckFlagLooker& looker;
+  SendDays& days;
+  CheckedJob* jobs;
+};
+
 // Reads and plans config `position` at the moment, adds its block (or drops it for --list), and
 // keeps in `jobs[position - 1]` what the calendar and the list need; `carried` gets what the
 // next config starts from.
-void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& options,
-                 CarriedValues& carried, CheckFlagLooker& looker, SendDays& days, CheckedJob* jobs);
+void CheckConfig(CheckRun& run, int position);
 
 // The rows of the command: the command whole, the processor and how it starts, and the macros'
 // quoting.
-void AddCommandRows(const JobValues& values, const JobPlan& plan);
+void AddCommandRows(CheckReport& report, const JobValues& values, const JobPlan& plan);
 // The schedule's findings about its day words.
-void AddScheduleFindings(const JobReading& reading);
+void AddScheduleFindings(CheckReport& report, const JobReading& reading);
 // Why a run stops at the plan's step, where the fatal text alone does not say it.
 ShortStr StopReason(const JobReading& reading, const JobPlan& plan);
 

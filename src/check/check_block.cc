@@ -6,62 +6,13 @@
 namespace hatchlet {
 namespace {
 
-constexpr int kMaxRows = 24;
-constexpr int kMaxShownFindings = 40;  // a file that is no config at all makes hundreds
 constexpr int kLabelWidth = 13;
 constexpr int kWidestValueColumn = 40;
 
-struct Row {
-  ShortStr label;
-  ShortStr value;
-  ShortStr note;
-};
-
-struct Finding {
-  bool error;
-  ShortStr text;
-};
-
-ShortStr block_title;
-Row rows[kMaxRows];
-int row_count = 0;
-Finding findings[kMaxShownFindings];
-int finding_count = 0;
-int unshown_findings = 0;
-int32_t error_count = 0;
-int32_t warnings = 0;
-
-void Spaces(int n) {
-  for (; n > 0; --n) ConsoleWrite(" ");
-}
-
-void WriteRow(const ShortStr& label, const ShortStr& value, const ShortStr& note, int width) {
-  ConsoleWrite("  ");
-  ConsoleWrite(label);
-  Spaces(kLabelWidth - label.Length());
-  ConsoleWrite(value);
-  if (!note.Empty()) {
-    Spaces(width - value.Length());
-    ConsoleWrite("  ");
-    ConsoleWrite(note);
-  }
-  EndLine();
-}
-
-void AddFinding(bool error, const ShortStr& text) {
-  if (error) {
-    ++error_count;
-  } else {
-    ++warnings;
-  }
-  if (finding_count == kMaxShownFindings) {
-    ++unshown_findings;
-    return;
-  }
-  findings[finding_count++] = {error, Printable(text)};
-}
-
 }  // namespace
+
+void ConsoleReportOutput::Write(const ShortStr& text) { ConsoleWrite(text); }
+void ConsoleReportOutput::EndLine() { ConsoleWrite("\r\n"); }
 
 void EndLine() { ConsoleWrite("\r\n"); }
 
@@ -93,46 +44,74 @@ ShortStr Printable(const ShortStr& text) {
   return shown;
 }
 
-void BeginBlock(const ShortStr& title) {
-  block_title = Printable(title);
-  row_count = 0;
-  finding_count = 0;
-  unshown_findings = 0;
+void CheckReport::WriteRow(const ShortStr& label, const ShortStr& value, const ShortStr& note,
+                           int width) {
+  ShortStr spaces;
+  output_.Write("  ");
+  output_.Write(label);
+  for (int n = kLabelWidth - label.Length(); n > 0; --n) spaces.Append(' ');
+  output_.Write(spaces);
+  output_.Write(value);
+  if (!note.Empty()) {
+    spaces = ShortStr();
+    for (int n = width - value.Length(); n > 0; --n) spaces.Append(' ');
+    output_.Write(spaces);
+    output_.Write("  ");
+    output_.Write(note);
+  }
+  output_.EndLine();
 }
 
-void AddRow(const ShortStr& label, const ShortStr& value, const ShortStr& note) {
-  if (row_count < kMaxRows) rows[row_count++] = {label, Printable(value), Printable(note)};
+void CheckReport::AddFinding(bool error, const ShortStr& text) {
+  if (error) {
+    ++errors_;
+  } else {
+    ++warnings_;
+  }
+  if (finding_count_ == kMaxShownFindings) {
+    ++unshown_findings_;
+    return;
+  }
+  findings_[finding_count_++] = {error, Printable(text)};
 }
 
-void AddWarning(const ShortStr& text) { AddFinding(false, text); }
-void AddError(const ShortStr& text) { AddFinding(true, text); }
-
-int32_t ErrorCount() { return error_count; }
-int32_t WarningCount() { return warnings; }
-
-void PrintBlock() {
-  int width = 0;
-  for (int i = 0; i < row_count; ++i) {
-    int n = rows[i].value.Length();
-    if (!rows[i].note.Empty() && n <= kWidestValueColumn && n > width) width = n;
-  }
-  ConsoleWrite(block_title);
-  EndLine();
-  for (int i = 0; i < row_count; ++i) WriteRow(rows[i].label, rows[i].value, rows[i].note, width);
-  for (int i = 0; i < finding_count; ++i) {
-    WriteRow(findings[i].error ? "error" : "warning", findings[i].text, ShortStr(), 0);
-  }
-  if (unshown_findings > 0) {
-    WriteRow("", ShortStr("and ") + IntToText(unshown_findings) + " more findings", ShortStr(), 0);
-  }
-  EndLine();
+void CheckReport::BeginBlock(const ShortStr& title) {
+  title_ = Printable(title);
   DropBlock();
 }
 
-void DropBlock() {
-  row_count = 0;
-  finding_count = 0;
-  unshown_findings = 0;
+void CheckReport::AddRow(const ShortStr& label, const ShortStr& value, const ShortStr& note) {
+  if (row_count_ < kMaxRows) rows_[row_count_++] = {label, Printable(value), Printable(note)};
+}
+
+void CheckReport::AddWarning(const ShortStr& text) { AddFinding(false, text); }
+void CheckReport::AddError(const ShortStr& text) { AddFinding(true, text); }
+
+void CheckReport::PrintBlock() {
+  int width = 0;
+  for (int i = 0; i < row_count_; ++i) {
+    int n = rows_[i].value.Length();
+    if (!rows_[i].note.Empty() && n <= kWidestValueColumn && n > width) width = n;
+  }
+  output_.Write(title_);
+  output_.EndLine();
+  for (int i = 0; i < row_count_; ++i) {
+    WriteRow(rows_[i].label, rows_[i].value, rows_[i].note, width);
+  }
+  for (int i = 0; i < finding_count_; ++i) {
+    WriteRow(findings_[i].error ? "error" : "warning", findings_[i].text, ShortStr(), 0);
+  }
+  if (unshown_findings_ > 0) {
+    WriteRow("", ShortStr("and ") + IntToText(unshown_findings_) + " more findings", ShortStr(), 0);
+  }
+  output_.EndLine();
+  DropBlock();
+}
+
+void CheckReport::DropBlock() {
+  row_count_ = 0;
+  finding_count_ = 0;
+  unshown_findings_ = 0;
 }
 
 }  // namespace hatchlet

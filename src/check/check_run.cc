@@ -28,43 +28,45 @@ ShortStr Counted(int32_t n, const char* what) {
 }
 
 // What stops a run before it reads any config: the run's own rules of its command line.
-void CheckCommandLine(const CheckOptions& options) {
+void CheckCommandLine(CheckReport& report, const CheckOptions& options) {
   bool too_many = options.config_count > kMostConfigs;
   bool usage = AsksForUsage(Argument(options.first_config));
   if (!too_many && !usage) return;
-  BeginBlock("the command line");
+  report.BeginBlock("the command line");
   if (too_many) {
-    AddRow("a run would", ShortStr("stop: Fatal: ") + kTooManyConfigs);
-    AddError("a run takes at most 255 configs and reads none of more");
+    report.AddRow("a run would", ShortStr("stop: Fatal: ") + kTooManyConfigs);
+    report.AddError("a run takes at most 255 configs and reads none of more");
   } else {
-    AddRow("a run would", ShortStr("show the usage and stop (exit code 254): ") + UsageText());
-    AddError("a \"?\" in the first config's name asks a run for its usage text: it sends nothing");
+    report.AddRow("a run would",
+                  ShortStr("show the usage and stop (exit code 254): ") + UsageText());
+    report.AddError(
+        "a \"?\" in the first config's name asks a run for its usage text: it sends nothing");
   }
-  PrintBlock();
+  report.PrintBlock();
   Line("the configs below are checked as a run would take them, were it not for that:");
   EndLine();
 }
 
-[[noreturn]] void EndCheck();
+[[noreturn]] void EndCheck(const CheckReport& report);
 
 // A run stops before its first config on a day that flag files cannot serve.
-void CheckClock(const ClockMoment& moment) {
+void CheckClock(CheckReport& report, const ClockMoment& moment) {
   if (FlagDatesServe(moment.local)) return;
-  BeginBlock("the clock");
-  AddRow("a run would", ShortStr("stop: Fatal: ") + kClockOutOfRange);
-  AddError("no flag file's date can mark a job sent on this day, so a run reads no config");
-  PrintBlock();
-  EndCheck();
+  report.BeginBlock("the clock");
+  report.AddRow("a run would", ShortStr("stop: Fatal: ") + kClockOutOfRange);
+  report.AddError("no flag file's date can mark a job sent on this day, so a run reads no config");
+  report.PrintBlock();
+  EndCheck(report);
 }
 
-[[noreturn]] void EndCheck() {
-  if (ErrorCount() == 0 && WarningCount() == 0) {
+[[noreturn]] void EndCheck(const CheckReport& report) {
+  if (report.ErrorCount() == 0 && report.WarningCount() == 0) {
     Line("no findings");
   } else {
-    Line(Counted(ErrorCount(), "error") + ", " + Counted(WarningCount(), "warning"));
+    Line(Counted(report.ErrorCount(), "error") + ", " + Counted(report.WarningCount(), "warning"));
   }
-  if (ErrorCount() > 0) StopProgram(kCheckErrors);
-  StopProgram(WarningCount() > 0 ? kCheckWarnings : kCheckClean);
+  if (report.ErrorCount() > 0) StopProgram(kCheckErrors);
+  StopProgram(report.WarningCount() > 0 ? kCheckWarnings : kCheckClean);
 }
 
 }  // namespace
@@ -94,8 +96,10 @@ void RunCheck(int argc, char** argv) {
   Line(banner + ": what a run on " + DayText(moment.local) + " would do" +
        RunOptionsShown(options.run));
   EndLine();
-  CheckCommandLine(options);
-  CheckClock(moment);
+  ConsoleReportOutput console;
+  CheckReport report(console);
+  CheckCommandLine(report, options);
+  CheckClock(report, moment);
 
   int count = options.config_count;
   int32_t calendar_days = options.calendar_weeks * 7 + 7;
@@ -103,14 +107,14 @@ void RunCheck(int argc, char** argv) {
   CheckFlagLooker looker(moment);
   SendDays days(moment.local, calendar_days > kSendDaysAhead ? calendar_days : kSendDaysAhead + 1,
                 count, options.run.keep_going);
-  CarriedValues carried;
+  CheckRun run{moment, options, report, CarriedValues(), looker, days, jobs.Data()};
   int stopped_at = 0;
   for (int position = 1; position <= count; ++position) {
     if (StopRequested()) {
       Line("the check was stopped by a signal");
       StopProgram(kCheckErrors);
     }
-    CheckConfig(position, moment, options, carried, looker, days, jobs.Data());
+    CheckConfig(run, position);
     if (stopped_at == 0 && days.Stops(position, 0) && !options.run.keep_going) {
       stopped_at = position;
       if (position < count && !options.list) {
@@ -130,7 +134,7 @@ void RunCheck(int argc, char** argv) {
                                    Counted(count - stopped_at, "config") + " after it"
                              : ShortStr()));
   }
-  EndCheck();
+  EndCheck(report);
 }
 
 }  // namespace hatchlet

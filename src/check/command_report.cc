@@ -52,7 +52,7 @@ ShortStr UnsafeBytes(const ShortStr& command, const uint8_t* origins, uint8_t ro
   return text;
 }
 
-void AddQuotingFindings(const JobValues& values) {
+void AddQuotingFindings(CheckReport& report, const JobValues& values) {
   ShortStr command;
   uint8_t origins[ShortStr::kCapacity];
   int32_t length = 0;
@@ -64,63 +64,65 @@ void AddQuotingFindings(const JobValues& values) {
     ShortStr advice = QuotedVariable(kMacroRows[r].variable);
     advice = advice.Empty() ? ShortStr("keep them out of the value")
                             : ShortStr("write ") + advice + " instead";
-    AddWarning(ShortStr(kMacroRows[r].macro) + " puts " + bytes + " into the command; " + advice);
+    report.AddWarning(ShortStr(kMacroRows[r].macro) + " puts " + bytes + " into the command; " +
+                      advice);
   }
 }
 
 // A pipeline's exit code is its last command's: a processor that fails before the last "|" would
 // count as sent, and its day would be lost.
-void AddPipelineFinding(const JobValues& values) {
+void AddPipelineFinding(CheckReport& report, const JobValues& values) {
   ShortStr command;
   uint8_t origins[ShortStr::kCapacity];
   int32_t length = 0;
   if (!ExpandJobMacros(values, command, origins, length)) return;
   int bar = FirstPipeBar(InterpreterQuoting(), command, origins);
   if (bar == 0) return;
-  AddWarning(ShortStr("the command is a pipeline (\"|\" at byte ") + IntToText(bar) +
-             "): " + InterpreterName() +
-             " gives the exit code of its last command alone, so a processor that fails before "
-             "it would count as a success and its flag file would be dated");
+  report.AddWarning(
+      ShortStr("the command is a pipeline (\"|\" at byte ") + IntToText(bar) +
+      "): " + InterpreterName() +
+      " gives the exit code of its last command alone, so a processor that fails before "
+      "it would count as a success and its flag file would be dated");
 }
 
-void AddProcessorRow(const ShortStr& command) {
+void AddProcessorRow(CheckReport& report, const ShortStr& command) {
   ShortStr word;
   ShortStr path;
   switch (FindCommandProgram(command, word, path)) {
     case ProgramSearch::kFound:
-      AddRow("processor", path);
+      report.AddRow("processor", path);
       break;
     case ProgramSearch::kBuiltIn:
-      AddRow("processor", word, "the interpreter's own command");
+      report.AddRow("processor", word, "the interpreter's own command");
       break;
     case ProgramSearch::kNotFound:
-      AddRow("processor", word, "not found");
-      AddWarning(ShortStr("processor not found: ") + word);
+      report.AddRow("processor", word, "not found");
+      report.AddWarning(ShortStr("processor not found: ") + word);
       break;
     case ProgramSearch::kNotExecutable:
-      AddRow("processor", path, "not executable");
-      AddWarning(ShortStr("processor not executable: ") + path);
+      report.AddRow("processor", path, "not executable");
+      report.AddWarning(ShortStr("processor not executable: ") + path);
       break;
     case ProgramSearch::kNotChecked:
-      AddRow("processor", word, "not checked: the interpreter makes it when it runs");
+      report.AddRow("processor", word, "not checked: the interpreter makes it when it runs");
       break;
   }
 }
 
 }  // namespace
 
-void AddCommandRows(const JobValues& values, const JobPlan& plan) {
+void AddCommandRows(CheckReport& report, const JobValues& values, const JobPlan& plan) {
   if (!plan.command_fits) {
-    AddRow("command", "(too long after macro expansion)");
+    report.AddRow("command", "(too long after macro expansion)");
     return;
   }
-  AddRow("command", plan.command);
-  AddProcessorRow(plan.command);
-  AddRow("starts", HowProcessorStarts(plan.command) == ProcessorStart::kDirect
-                       ? ShortStr("directly, without the interpreter")
-                       : ShortStr("through ") + InterpreterName());
-  AddQuotingFindings(values);
-  AddPipelineFinding(values);
+  report.AddRow("command", plan.command);
+  AddProcessorRow(report, plan.command);
+  report.AddRow("starts", HowProcessorStarts(plan.command) == ProcessorStart::kDirect
+                              ? ShortStr("directly, without the interpreter")
+                              : ShortStr("through ") + InterpreterName());
+  AddQuotingFindings(report, values);
+  AddPipelineFinding(report, values);
 }
 
 }  // namespace hatchlet

@@ -9,8 +9,12 @@ namespace {
 
 class RecordedNotes : public ReadingNotes {
  public:
-  void Warn(const ShortStr& text) override { AddWarning(text); }
+  explicit RecordedNotes(CheckReport& report) : report_(report) {}
+  void Warn(const ShortStr& text) override { report_.AddWarning(text); }
   bool WantsOrigins() const override { return true; }
+
+ private:
+  CheckReport& report_;
 };
 
 ShortStr Name(int position, const CheckedJob* jobs) { return jobs[position - 1].name; }
@@ -21,35 +25,36 @@ ShortStr CarriedNote(JobValue v, const CarriedValues& carried, const CheckedJob*
   return note;
 }
 
-void AddValueRows(const JobReading& reading, const CarriedValues& carried, const CheckedJob* jobs) {
+void AddValueRows(CheckReport& report, const JobReading& reading, const CarriedValues& carried,
+                  const CheckedJob* jobs) {
   for (int i = 0; i < kValueWhen; ++i) {
     auto v = static_cast<JobValue>(i);
     const ShortStr& value = reading.values.*JobValueField(v);
     const ValueOrigin& origin = reading.origins[v];
     if (origin.set) {
-      AddRow(JobValueName(v), value, origin.where);
+      report.AddRow(JobValueName(v), value, origin.where);
     } else if (value.Empty()) {
-      AddRow(JobValueName(v), "(none)");
+      report.AddRow(JobValueName(v), "(none)");
     } else {
-      AddRow(JobValueName(v), value, CarriedNote(v, carried, jobs));
-      AddWarning(ShortStr(JobValueName(v)) + " " + CarriedNote(v, carried, jobs) +
-                 ": this config sets none (a misspelt keyword hides so)");
+      report.AddRow(JobValueName(v), value, CarriedNote(v, carried, jobs));
+      report.AddWarning(ShortStr(JobValueName(v)) + " " + CarriedNote(v, carried, jobs) +
+                        ": this config sets none (a misspelt keyword hides so)");
     }
     if (origin.cut_by_comment) {
-      AddWarning(origin.where + ": a \";\" or \"//\" ends the " + JobValueName(v) +
-                 " value there, even inside quotes" +
-                 (v == kValueRunstring ? ": a run starts the command cut there" : ""));
+      report.AddWarning(origin.where + ": a \";\" or \"//\" ends the " + JobValueName(v) +
+                        " value there, even inside quotes" +
+                        (v == kValueRunstring ? ": a run starts the command cut there" : ""));
     }
   }
   if (!reading.origins[kValueWhen].set) {
-    AddRow("when", "(none)", "a config without when is never due");
-    if (!reading.stopped) AddWarning("no when line: the job is never due");
+    report.AddRow("when", "(none)", "a config without when is never due");
+    if (!reading.stopped) report.AddWarning("no when line: the job is never due");
   } else {
-    AddRow("when", reading.when, reading.origins[kValueWhen].where);
+    report.AddRow("when", reading.when, reading.origins[kValueWhen].where);
   }
   if (!reading.line_feed_at.Empty()) {
-    AddWarning(reading.line_feed_at +
-               ": LF byte inside the line; this build ends lines at CR only");
+    report.AddWarning(reading.line_feed_at +
+                      ": LF byte inside the line; this build ends lines at CR only");
   }
 }
 
@@ -115,53 +120,57 @@ ShortStr FlagProblem(const FlagLook& flag) {
   return reason.Empty() ? problem : problem + " (" + reason + ")";
 }
 
-void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlagLooker& looker,
-                 const FlagFacts& facts, int position, const ClockMoment& moment,
-                 const CheckedJob* jobs) {
+void AddFlagRows(CheckReport& report, const JobReading& reading, const JobPlan& plan,
+                 const CheckFlagLooker& looker, const FlagFacts& facts, int position,
+                 const ClockMoment& moment, const CheckedJob* jobs) {
   if (DirectoryPart(reading.values.flagname).Empty()) {
-    AddWarning(ShortStr("flagname names no directory: the flag file goes to the program's ") +
-               "directory, " + (ProgramDirKnown ? ProgramDir : ShortStr("which is not known")));
+    report.AddWarning(
+        ShortStr("flagname names no directory: the flag file goes to the program's ") +
+        "directory, " + (ProgramDirKnown ? ProgramDir : ShortStr("which is not known")));
   }
   if (!plan.flag_completed) {
-    AddRow("flag file", plan.flag_name,
-           NeedsUnfoundProgramDir(reading.values.flagname) ? "the program's directory is unknown"
-                                                           : "too long as a full path");
+    report.AddRow("flag file", plan.flag_name,
+                  NeedsUnfoundProgramDir(reading.values.flagname)
+                      ? "the program's directory is unknown"
+                      : "too long as a full path");
     return;
   }
   int slot = looker.LastSlot();
-  AddRow("flag file", plan.flag_full_path, FlagNote(plan, looker, slot, moment.local, jobs));
+  report.AddRow("flag file", plan.flag_full_path, FlagNote(plan, looker, slot, moment.local, jobs));
   int first = looker.FirstConfigOf(slot);
   if (first != 0 && first != position) {
-    AddWarning(ShortStr("flag file shared with ") + Name(first, jobs) +
-               ": whichever is sent first marks both sent");
+    report.AddWarning(ShortStr("flag file shared with ") + Name(first, jobs) +
+                      ": whichever is sent first marks both sent");
   }
   if (plan.flag_dated_ahead) {
-    AddWarning(ShortStr("the flag file is dated ") + DateTimeOf(plan.flag.date) +
-               ", two or more days after the checked day (was the clock set back?): it does not "
-               "count, and a run that sends the job dates it anew");
+    report.AddWarning(
+        ShortStr("the flag file is dated ") + DateTimeOf(plan.flag.date) +
+        ", two or more days after the checked day (was the clock set back?): it does not "
+        "count, and a run that sends the job dates it anew");
   }
   if (facts.exists && !facts.directory_writable) {
-    AddWarning(
+    report.AddWarning(
         "this user may not write the flag file's directory: were the flag removed, a "
         "run could not make it again");
   }
   if (facts.not_empty) {
-    AddWarning("the flag file holds data: a run only dates it, but is it meant to be the flag?");
+    report.AddWarning(
+        "the flag file holds data: a run only dates it, but is it meant to be the flag?");
   }
   if (facts.others_may_read) {
-    AddError(
+    report.AddError(
         ShortStr("others may read the flag file, so any of them can hold a read lock that holds "
                  "the job back (exit code 255 at every run); ") +
         (facts.not_empty ? "a run keeps the mode of a file with bytes"
                          : "a run takes that right away when it dates the file"));
   }
   if (plan.outcome == JobOutcome::kLeft && plan.flag.held_by_reader) {
-    AddError(
+    report.AddError(
         "a process that is not a run holds a read lock on the flag file now: a run leaves the "
         "job for a later run and ends with exit code 255");
   }
   if (plan.no_lock_warning || plan.flag.no_locks) {
-    AddWarning(
+    report.AddWarning(
         "the flag file's file system gives no locks: a run sends the job with a warning, and "
         "overlapping runs could send it twice");
   }
@@ -169,41 +178,41 @@ void AddFlagRows(const JobReading& reading, const JobPlan& plan, const CheckFlag
   if (FileIdentityOf(plan.flag_name, flag)) {
     for (int p = 1; p <= position; ++p) {
       if (jobs[p - 1].filename_known && jobs[p - 1].filename == flag) {
-        AddWarning(ShortStr("the flag file is the file that ") + Name(p, jobs) + " sends");
+        report.AddWarning(ShortStr("the flag file is the file that ") + Name(p, jobs) + " sends");
         break;
       }
     }
   }
 }
 
-void AddFileFindings(const JobValues& values) {
+void AddFileFindings(CheckReport& report, const JobValues& values) {
   if (FileDate(values.filename) == kMissingFile) {
-    AddWarning(ShortStr("filename ") + values.filename +
-               " does not exist here: the processor decides whether that fails");
+    report.AddWarning(ShortStr("filename ") + values.filename +
+                      " does not exist here: the processor decides whether that fails");
     return;
   }
   TextFile file;
   if (OpenForReading(file, values.filename)) {
     file.Close();
   } else {
-    AddWarning(ShortStr("filename ") + values.filename +
-               " cannot be read by this user: the processor decides whether that fails");
+    report.AddWarning(ShortStr("filename ") + values.filename +
+                      " cannot be read by this user: the processor decides whether that fails");
   }
   ClearIoError();
 }
 
 ShortStr DueText(const JobPlan& plan, const DateParts& day);
 
-void AddDueRows(const JobReading& reading, const JobPlan& plan, const ClockMoment& moment,
-                const SendDays& days, int position) {
-  AddScheduleFindings(reading);
+void AddDueRows(CheckReport& report, const JobReading& reading, const JobPlan& plan,
+                const ClockMoment& moment, const SendDays& days, int position) {
+  AddScheduleFindings(report, reading);
   bool scheduled = reading.origins[kValueWhen].set;
   DateParts next;
-  AddRow("due", DueText(plan, moment.local));
-  AddRow("next due", scheduled && NextDueDate(reading.schedule, moment.local, next)
-                         ? DayText(next)
-                         : ShortStr("never"));
-  AddRow("next send", days.NextSend(position, next) ? DayText(next) : ShortStr("never"));
+  report.AddRow("due", DueText(plan, moment.local));
+  report.AddRow("next due", scheduled && NextDueDate(reading.schedule, moment.local, next)
+                                ? DayText(next)
+                                : ShortStr("never"));
+  report.AddRow("next send", days.NextSend(position, next) ? DayText(next) : ShortStr("never"));
 }
 
 ShortStr DueText(const JobPlan& plan, const DateParts& day) {
@@ -274,18 +283,23 @@ void CarryOver(const JobReading& reading, const JobPlan& plan, int position,
 
 }  // namespace
 
-void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& options,
-                 CarriedValues& carried, CheckFlagLooker& looker, SendDays& days,
-                 CheckedJob* jobs) {
+void CheckConfig(CheckRun& run, int position) {
+  const ClockMoment& moment = run.moment;
+  const CheckOptions& options = run.options;
+  CheckReport& report = run.report;
+  CarriedValues& carried = run.carried;
+  CheckFlagLooker& looker = run.looker;
+  SendDays& days = run.days;
+  CheckedJob* jobs = run.jobs;
   int argument = options.first_config + position - 1;
   CheckedJob& job = jobs[position - 1];
   job.name = Argument(argument);
-  BeginBlock(job.name);
-  RecordedNotes notes;
+  report.BeginBlock(job.name);
+  RecordedNotes notes(report);
   JobReading reading = ReadJob(job.name, ArgumentFits(argument), carried.values, moment, notes);
   job.fileecho = reading.values.fileecho;
   job.filename_known = FileIdentityOf(reading.values.filename, job.filename);
-  AddValueRows(reading, carried, jobs);
+  AddValueRows(report, reading, carried, jobs);
 
   looker.SetPosition(position);
   looker.LookAsOnAnotherDay(false);
@@ -318,24 +332,24 @@ void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& op
   job.now = fails ? ShortStr("send, and fail") : NowText(plan);
   days.Add(job.days);
 
-  if (!reading.stopped) AddDueRows(reading, plan, moment, days, position);
+  if (!reading.stopped) AddDueRows(report, reading, plan, moment, days, position);
   if (has_values) {
-    AddFlagRows(reading, plan, looker, facts, position, moment, jobs);
-    AddCommandRows(reading.values, plan);
-    AddFileFindings(reading.values);
+    AddFlagRows(report, reading, plan, looker, facts, position, moment, jobs);
+    AddCommandRows(report, reading.values, plan);
+    AddFileFindings(report, reading.values);
   }
-  AddRow("a run would", ActionText(plan, options));
+  report.AddRow("a run would", ActionText(plan, options));
   ShortStr unreadable = ShortStr("\"Fatal: ") + kProcessorFailed +
                         "\": the interpreter cannot read the command: " + complaint;
   if (plan.outcome == JobOutcome::kStop) {
-    AddError(ShortStr("a run stops here: ") + StopReason(reading, plan));
+    report.AddError(ShortStr("a run stops here: ") + StopReason(reading, plan));
   } else if (fails) {
-    AddError(ShortStr("a run stops here with ") + unreadable);
+    report.AddError(ShortStr("a run stops here with ") + unreadable);
   } else if (when_due.outcome == JobOutcome::kStop && plan.outcome != JobOutcome::kSend) {
-    AddError(ShortStr("a run that sends this job stops with \"Fatal: ") + when_due.text +
-             "\": " + StopReason(reading, when_due));
+    report.AddError(ShortStr("a run that sends this job stops with \"Fatal: ") + when_due.text +
+                    "\": " + StopReason(reading, when_due));
   } else if (!readable) {
-    AddError(ShortStr("a run that sends this job stops with ") + unreadable);
+    report.AddError(ShortStr("a run that sends this job stops with ") + unreadable);
   }
 
   if (plan.outcome == JobOutcome::kSend && !fails) looker.NoteMade(slot, position);
@@ -345,9 +359,9 @@ void CheckConfig(int position, const ClockMoment& moment, const CheckOptions& op
     CarryOver(reading, plan, position, carried);
   }
   if (options.list) {
-    DropBlock();
+    report.DropBlock();
   } else {
-    PrintBlock();
+    report.PrintBlock();
   }
 }
 
