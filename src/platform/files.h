@@ -86,6 +86,8 @@ class TextFile {
   void TakeLineEnd();
   bool WriteBuffer();
   void Release();
+  // Makes `bytes`, a block of its own of `capacity` bytes holding `length` unread ones, the buffer.
+  void TakeBuffer(uint8_t* bytes, int capacity, int length);
 
   Mode mode_ = Mode::kClosed;
   intptr_t handle_ = -1;

@@ -157,11 +157,15 @@ void TextFile::SetBuffer(int size) {
   // A buffer of its own for this file, of the size asked for; the inline one serves the default.
   uint8_t* fresh = new uint8_t[static_cast<size_t>(size)];
   for (int i = 0; i < kept; ++i) fresh[i] = buffer_[pos_ + i];
+  TakeBuffer(fresh, size, kept);
+}
+
+void TextFile::TakeBuffer(uint8_t* bytes, int capacity, int length) {
   if (buffer_ != inline_buffer_) delete[] buffer_;
-  buffer_ = fresh;
-  capacity_ = size;
+  buffer_ = bytes;
+  capacity_ = capacity;
   pos_ = 0;
-  end_ = kept;
+  end_ = length;
 }
 
 void TextFile::SkipByteOrderMark() {
@@ -197,11 +201,7 @@ void TextFile::KeepRestInMemory() {
   SystemError ignored;
   backend::CloseFile(handle_, ignored);
   handle_ = backend::kNoHandle;
-  if (buffer_ != inline_buffer_) delete[] buffer_;
-  buffer_ = rest;
-  capacity_ = capacity;
-  pos_ = 0;
-  end_ = length;
+  TakeBuffer(rest, capacity, length);
 }
 
 void TextFile::Flush() {
