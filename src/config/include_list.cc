@@ -23,6 +23,7 @@ bool IncludeList::Contains(const ShortStr& name) const {
 }
 
 void IncludeList::Append(const ShortStr& name) {
+  // A block of its own, which stays where it is as the list grows: the index keys on its bytes.
   auto* text = new uint8_t[static_cast<size_t>(name.Length()) + 1];
   text[0] = static_cast<uint8_t>(name.Length());
   std::memcpy(text + 1, name.Bytes(), static_cast<size_t>(name.Length()));

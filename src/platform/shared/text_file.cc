@@ -178,6 +178,8 @@ void TextFile::KeepRestInMemory() {
   if (!IoOk() || mode_ != Mode::kReading || handle_ == backend::kNoHandle) return;
   int length = end_ - pos_;
   int capacity = capacity_;
+  // The file's rest in a block of the file's own, which becomes its buffer once the file is
+  // closed, so that an include below it holds no second open file.
   auto* rest = new uint8_t[static_cast<size_t>(capacity)];
   if (length > 0) std::memcpy(rest, buffer_ + pos_, static_cast<size_t>(length));
   while (!at_eof_) {
