@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harness.h"
 #include "host_runs.h"
@@ -108,11 +109,14 @@ TEST_F(SignalTest, SignalIgnoredWhenTheRunStartedStaysIgnored) {
   EXPECT_TRUE(box_.DatedToday("a.flg"));
 }
 
-// The processor that a run started, as the system lists the run's children; -1 for none.
-int ChildOf(int pid) {
-  std::string children =
-      ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  return children.empty() ? -1 : std::stoi(children);
+// The processes that a run started, as the system lists the run's children: the processor, and
+// through the shell the guard of its group.
+std::vector<int> ChildrenOf(int pid) {
+  std::istringstream children(
+      ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  std::vector<int> found;
+  for (int child = 0; children >> child;) found.push_back(child);
+  return found;
 }
 
 // True while the process runs: neither gone nor a zombie left for its new parent to collect.
@@ -131,13 +135,13 @@ TEST_F(SignalTest, RunKilledOutrightTakesItsProcessorAlong) {
     WriteSlowJob("", exec);
     Running run = box_.Start({.args = {"a.cfg"}});
     AwaitFile("started");
-    int processor = ChildOf(run.pid);
-    EXPECT_GT(processor, 0);
+    std::vector<int> children = ChildrenOf(run.pid);
+    EXPECT_FALSE(children.empty());
     kill(run.pid, SIGKILL);
     RunResult killed = Sandbox::Wait(run);
     EXPECT_EQ(killed.signal, SIGKILL);
     std::this_thread::sleep_for(milliseconds(1500));
-    EXPECT_FALSE(StillAlive(processor)) << "the processor outlived its run";
+    for (int child : children) EXPECT_FALSE(StillAlive(child)) << "a child outlived its run";
     EXPECT_EQ(Posts(), 0) << "the processor posted for a run that was gone";
     EXPECT_FALSE(box_.DatedToday("a.flg"));  // made for the lock, dated as never sent
     RunResult next = box_.Run({"a.cfg"});

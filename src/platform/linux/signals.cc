@@ -21,10 +21,15 @@ volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t child_group = 0;
 sigset_t handled;  // the signals given a handler here, back at their defaults in a child
 
+// A processor that stopped (it read a terminal it was not handed) would never see the signal:
+// it is continued, and meets it.
 void OnStop(int signo) {
   int saved = errno;
   stop_requested = 1;
-  if (child_group > 0) kill(-child_group, signo);
+  if (child_group > 0) {
+    kill(-child_group, signo);
+    kill(-child_group, SIGCONT);
+  }
   errno = saved;
 }
 
