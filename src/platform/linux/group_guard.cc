@@ -11,6 +11,9 @@
 namespace hatchlet {
 namespace {
 
+// The guard of the last processor, dismissed and not yet collected.
+pid_t ended_guard = 0;
+
 // Everything but `kept` closed: the guard must hold neither the held flag file, whose lock
 // would outlive the run, nor the run's standard output, whose reader would wait for it.
 void CloseAllBut(int kept) {
@@ -25,24 +28,31 @@ void CloseAllBut(int kept) {
   }
 }
 
-// The guard's side, in a copy of the run (a process of its own, so that whatever ends the run,
-// the OOM killer among them, does not end it too). Every signal stays blocked: the group's stop
-// and terminal signals are not for it, and only SIGKILL ends it.
+// The guard's side, in a copy of the run: a process with memory of its own, since the OOM
+// killer ends every process that shares the memory of the one it picks. Every signal stays
+// blocked: the group's stop and terminal signals are not for it, and only SIGKILL ends it.
 [[noreturn]] void Guard(int wait_end) {
   setpgid(0, 0);
   prctl(PR_SET_NAME, "hatchlet-guard");
   CloseAllBut(wait_end);
   char byte;
-  while (read(wait_end, &byte, 1) < 0 && errno == EINTR) {
+  ssize_t n;
+  while ((n = read(wait_end, &byte, 1)) < 0 && errno == EINTR) {
   }
-  // The run is gone: so is its job.
-  kill(0, SIGKILL);
+  // No word: the run is gone, and so is its job.
+  if (n != 1) kill(0, SIGKILL);
   _exit(0);
 }
 
 }  // namespace
 
 int lnx::GroupGuard::Start() {
+  if (ended_guard > 0) {
+    kill(ended_guard, SIGKILL);  // long ended, unless someone stopped it
+    while (waitpid(ended_guard, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ended_guard = 0;
+  }
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return errno;
   pid_t pid = fork();
@@ -59,13 +69,14 @@ int lnx::GroupGuard::Start() {
   return 0;
 }
 
-// Killed before the pipe is closed, or it would take the group along.
+// The word goes before the pipe is closed, or the guard would take the group along. The guard
+// ends by itself and is collected at the next start, off the way of the run.
 void lnx::GroupGuard::Dismiss() {
   if (guard_ <= 0) return;
-  kill(guard_, SIGKILL);
-  while (waitpid(guard_, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  char done = 1;
+  if (write(run_end_, &done, 1) != 1) kill(guard_, SIGKILL);
   close(run_end_);
+  ended_guard = guard_;
   guard_ = 0;
   run_end_ = -1;
 }

@@ -3,8 +3,8 @@
 // run that is gone. The guard is a small process that leads the group the processor then joins,
 // so that the group's id stays the run's while the guard lives. It waits on a pipe that only the
 // run holds open; should the run die without a word (SIGKILL, the OOM killer), the pipe ends and
-// the guard kills the whole group, itself with it. Once the processor has ended, the run
-// dismisses the guard and leaves what is left of the group alone.
+// the guard kills the whole group, itself with it. Once the processor has ended, the run tells
+// the guard so over the same pipe, and the guard leaves what is left of the group alone.
 #pragma once
 
 #include <sys/types.h>
@@ -23,7 +23,8 @@ class GroupGuard {
   int Start();
   // The group the processor joins; 0 before the guard has started.
   pid_t group() const { return guard_; }
-  // Ends the guard and collects it; the rest of the group is left as it is.
+  // Tells the guard that the processor has ended: it ends without touching the group, and is
+  // collected when the next guard starts.
   void Dismiss();
 
  private:
