@@ -231,6 +231,27 @@ TEST_F(SignalTest, StopWhileAConfigIsReadTakesEffectAfterTheRead) {
   EXPECT_EQ(ProcessorRuns(), 0);
 }
 
+// What a processor left running once it was waited for is its own: a run killed later, here
+// while it opens the next config, does not take it along.
+TEST_F(SignalTest, RunKilledAfterAJobLeavesWhatThatJobLeftRunning) {
+  box_.Write("left.sh", "(sleep 1; echo left >> " + box_.HostPath("posts") + ") &\n");
+  box_.Write("a.cfg", Lines({"fileecho E", "filename a.zip", "description d",
+                             "runstring sh " + box_.HostPath("left.sh") + " && true",
+                             "flagname " + box_.HostPath("a.flg"), "when daily"}));
+  WriteJob("b.cfg", "b.flg", "exit 0\n");
+  LeasedConfig lease(box_.HostPath("b.cfg"));
+  if (!lease.ok()) GTEST_SKIP() << "this file system takes no leases";
+  Running run = box_.Start({.args = {"a.cfg", "b.cfg"}});
+  ASSERT_TRUE(lease.AwaitOpener());
+  kill(run.pid, SIGKILL);
+  EXPECT_EQ(Sandbox::Wait(run).signal, SIGKILL);
+  lease.Release();
+  EXPECT_TRUE(box_.DatedToday("a.flg"));
+  std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_EQ(Count(box_.Read("posts"), "left"), 1) << "the run took a waited job's process along";
+  EXPECT_EQ(ProcessorRuns(), 0);
+}
+
 TEST_F(SignalTest, OutputHeldBackIsWrittenWhenASignalEndsTheRun) {
   box_.Write("a.cfg", Lines({"fileecho E", "filename a.zip", "description d", "runstring true",
                              "flagname a.flg", "when monthly 0"}));

@@ -3,9 +3,9 @@
 // inherited, the job's values in the environment. The processor runs in a process group of its
 // own, so that a stop signal reaches it and everything it started; it gets the program's
 // signals back at their defaults, and asks for SIGKILL should this program die before it ends,
-// so that no processor goes on posting for a run that is gone. Through the shell, the group is
-// led by a guard (group_guard.h) that ends the whole group should this program die, since the
-// shell's own death would leave what it started running.
+// so that no processor goes on posting for a run that is gone. Through the shell, a guard
+// (group_guard.h) is in the group while the processor runs, and ends the whole group should this
+// program die, since the shell's own death would leave what it started running.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -46,7 +46,7 @@ void HandOnHeldFlag() {
 // terminal was not handed over stopped itself (it read the terminal, SIGTTIN) and would wait for
 // ever: its group is ended, and it fails. One ended by its interrupt at the terminal (Ctrl-C) is
 // a stop of the run too.
-int AwaitProcessorEnd(pid_t pid, pid_t group, bool has_terminal, siginfo_t& end, bool& ended) {
+int AwaitProcessorEnd(pid_t pid, bool has_terminal, siginfo_t& end, bool& ended) {
   for (;;) {
     end = siginfo_t{};
     if (waitid(P_PID, static_cast<id_t>(pid), &end, WEXITED | WSTOPPED | WNOWAIT) != 0) {
@@ -61,20 +61,21 @@ int AwaitProcessorEnd(pid_t pid, pid_t group, bool has_terminal, siginfo_t& end,
     if (has_terminal) {
       lnx::TakeTerminalBack();
       lnx::RequestStop();
-      kill(-group, SIGTERM);
-      kill(-group, SIGCONT);
+      kill(-pid, SIGTERM);
+      kill(-pid, SIGCONT);
     } else {
       ended = true;
-      kill(-group, SIGKILL);
+      lnx::GuardLeavesItsGroup();
+      kill(-pid, SIGKILL);
     }
   }
 }
 
 // The child's side, in the parent's memory until exec: system calls only, and no return.
-// `group` is the guard's, or 0 for a group of the processor's own.
-[[noreturn]] void BecomeProcessor(lnx::ProcessorLaunch& launch, pid_t parent, pid_t group) {
-  setpgid(0, group);
-  lnx::TakeTerminalInChild(group != 0 ? group : getpid());
+[[noreturn]] void BecomeProcessor(lnx::ProcessorLaunch& launch, pid_t parent, bool guarded) {
+  setpgid(0, 0);
+  if (guarded) lnx::GuardJoinsThisGroup();
+  lnx::TakeTerminalInChild();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kExecFailed);  // the parent died before the request took
   lnx::ResetSignalsForChild();
@@ -154,8 +155,7 @@ int SpawnAndWait(lnx::ProcessorLaunch& launch, bool guarded, int& status, bool& 
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return ECANCELED;
   }
-  lnx::GroupGuard guard;
-  int error = guarded ? guard.Start() : 0;
+  int error = guarded ? lnx::ReadyGroupGuard() : 0;
   if (error != 0) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return error;
@@ -163,24 +163,23 @@ int SpawnAndWait(lnx::ProcessorLaunch& launch, bool guarded, int& status, bool& 
   bool has_terminal = lnx::ProcessorTakesTerminal();
   pid_t parent = getpid();
   pid_t pid = vfork();
-  if (pid == 0) BecomeProcessor(launch, parent, guard.group());
+  if (pid == 0) BecomeProcessor(launch, parent, guarded);
   error = pid < 0 ? errno : 0;
-  pid_t group = guarded ? guard.group() : pid;
   if (pid > 0) {
-    lnx::ForwardStopsTo(group);
-    lnx::GiveTerminalTo(group);
+    lnx::ForwardStopsTo(pid);
+    lnx::GiveTerminalTo(pid);
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) return error;
   siginfo_t end{};
-  error = AwaitProcessorEnd(pid, group, has_terminal, end, ended);
+  error = AwaitProcessorEnd(pid, has_terminal, end, ended);
+  if (guarded) lnx::GuardLeavesItsGroup();
   // A processor that a signal ended (killed outright, or the shell crashed) takes the rest of its
   // group along, while the group's id is still this run's: what it started would post for a
   // job that has failed.
-  if (error == 0 && end.si_code != CLD_EXITED) kill(-group, SIGKILL);
+  if (error == 0 && end.si_code != CLD_EXITED) kill(-pid, SIGKILL);
   lnx::ForwardStopsTo(0);
   lnx::TakeTerminalBack();
-  guard.Dismiss();
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return error;

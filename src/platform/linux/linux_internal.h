@@ -47,7 +47,7 @@ int HeldFlagDescriptor();
 // as a shell does. Asked before the processor starts; false for any other run.
 bool ProcessorTakesTerminal();
 // In the processor, before exec (system calls only): its group takes the terminal.
-void TakeTerminalInChild(pid_t process_group);
+void TakeTerminalInChild();
 // In the run once the processor has started, and again when it has ended or stopped.
 void GiveTerminalTo(pid_t process_group);
 void TakeTerminalBack();

@@ -1,4 +1,4 @@
-// The terminal of an interactive run. A processor runs in a process group of its own; while it
+// The terminal of an interactive run. A processor leads a process group of its own; while it
 // runs, that group is the terminal's foreground group, as a shell makes it, or a processor that
 // reads the terminal or sets its modes would be stopped for ever. Changing the foreground group
 // from a background group raises SIGTTOU, so the calls are made with it blocked.
@@ -29,8 +29,8 @@ bool lnx::ProcessorTakesTerminal() {
 }
 
 // Every signal is blocked in the child until just before exec.
-void lnx::TakeTerminalInChild(pid_t process_group) {
-  if (hand_over) tcsetpgrp(STDIN_FILENO, process_group);
+void lnx::TakeTerminalInChild() {
+  if (hand_over) tcsetpgrp(STDIN_FILENO, getpid());
 }
 
 // Made on both sides, as shells do, so that the processor has the terminal before it can read it
