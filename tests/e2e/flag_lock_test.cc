@@ -1,8 +1,8 @@
 // The job's lock is a write lock on its flag file: another local user who squats every name the
 // old locks were known by and read-locks every flag it may read holds no job back; many runs
-// overlapping on many jobs send each once; a processor that outlives its killed run still holds
-// its job; and a run that removes the flag it made while another waits to lock it leaves that
-// one to make it again.
+// overlapping on many jobs send each once; what a killed run's processor started outside its
+// process group still holds its job; and a run that removes the flag it made while another waits
+// to lock it leaves that one to make it again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
