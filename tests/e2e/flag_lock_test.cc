@@ -1,8 +1,8 @@
 // The job's lock is a write lock on its flag file: another local user who squats every name the
 // old locks were known by and read-locks every flag it may read doubles no job; many runs
-// overlapping on many jobs send each once; a processor that outlives its killed run still holds
-// its job; and a run that removes the flag it made while another waits to lock it leaves that
-// one to make it again.
+// overlapping on many jobs send each once; what a killed run's processor started outside its
+// process group still holds its job; and a run that removes the flag it made while another waits
+// to lock it leaves that one to make it again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -191,9 +191,10 @@ TEST_F(FlagLockRunTest, SixteenOverlappingRunsSendEachOfTwentyJobsOnce) {
   }
 }
 
-// The shell that runs a command with shell syntax dies with its run; what it started goes on,
-// with the flag file open, and holds the job until it ends. Then the job is free again, and is
-// sent once more, since its run never dated the flag.
+// The shell that runs a command with shell syntax dies with its run, and so does its process
+// group; what it started in a session of its own goes on, with the flag file open, and holds the
+// job until it ends. Then the job is free again, and is sent once more, since its run never
+// dated the flag.
 TEST_F(FlagLockRunTest, WhatAKilledRunsShellStartedHoldsTheJobUntilItEnds) {
   // The first call waits to be let go; any later one posts at once.
   std::string go = box_.HostPath("go");
@@ -204,6 +205,7 @@ TEST_F(FlagLockRunTest, WhatAKilledRunsShellStartedHoldsTheJobUntilItEnds) {
   std::string cfg = box_.Read("a.cfg");
   // Shell syntax (a ";" would start the config line's comment).
   cfg.replace(cfg.find("@FileName@"), 10, "@FileName@ && true");
+  cfg.replace(cfg.find("runstring sh"), 12, "runstring setsid sh");
   box_.Write("a.cfg", cfg);
   Running run = box_.Start({.args = {"a.cfg"}});
   AwaitFile("started");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harness.h"
 #include "host_runs.h"
@@ -108,11 +110,14 @@ TEST_F(SignalTest, SignalIgnoredWhenTheRunStartedStaysIgnored) {
   EXPECT_TRUE(box_.DatedToday("a.flg"));
 }
 
-// The processor that a run started, as the system lists the run's children; -1 for none.
-int ChildOf(int pid) {
-  std::string children =
-      ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  return children.empty() ? -1 : std::stoi(children);
+// The processes that a run started, as the system lists the run's children: the processor, and
+// through the shell the guard of its group.
+std::vector<int> ChildrenOf(int pid) {
+  std::istringstream children(
+      ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  std::vector<int> found;
+  for (int child = 0; children >> child;) found.push_back(child);
+  return found;
 }
 
 // True while the process runs: neither gone nor a zombie left for its new parent to collect.
@@ -131,13 +136,13 @@ TEST_F(SignalTest, RunKilledOutrightTakesItsProcessorAlong) {
     WriteSlowJob("", exec);
     Running run = box_.Start({.args = {"a.cfg"}});
     AwaitFile("started");
-    int processor = ChildOf(run.pid);
-    EXPECT_GT(processor, 0);
+    std::vector<int> children = ChildrenOf(run.pid);
+    EXPECT_FALSE(children.empty());
     kill(run.pid, SIGKILL);
     RunResult killed = Sandbox::Wait(run);
     EXPECT_EQ(killed.signal, SIGKILL);
     std::this_thread::sleep_for(milliseconds(1500));
-    EXPECT_FALSE(StillAlive(processor)) << "the processor outlived its run";
+    for (int child : children) EXPECT_FALSE(StillAlive(child)) << "a child outlived its run";
     EXPECT_EQ(Posts(), 0) << "the processor posted for a run that was gone";
     EXPECT_FALSE(box_.DatedToday("a.flg"));  // made for the lock, dated as never sent
     RunResult next = box_.Run({"a.cfg"});
@@ -226,6 +231,27 @@ TEST_F(SignalTest, StopWhileAConfigIsReadTakesEffectAfterTheRead) {
   EXPECT_EQ(ProcessorRuns(), 0);
 }
 
+// What a processor left running once it was waited for is its own: a run killed later, here
+// while it opens the next config, does not take it along.
+TEST_F(SignalTest, RunKilledAfterAJobLeavesWhatThatJobLeftRunning) {
+  box_.Write("left.sh", "(sleep 1; echo left >> " + box_.HostPath("posts") + ") &\n");
+  box_.Write("a.cfg", Lines({"fileecho E", "filename a.zip", "description d",
+                             "runstring sh " + box_.HostPath("left.sh") + " && true",
+                             "flagname " + box_.HostPath("a.flg"), "when daily"}));
+  WriteJob("b.cfg", "b.flg", "exit 0\n");
+  LeasedConfig lease(box_.HostPath("b.cfg"));
+  if (!lease.ok()) GTEST_SKIP() << "this file system takes no leases";
+  Running run = box_.Start({.args = {"a.cfg", "b.cfg"}});
+  ASSERT_TRUE(lease.AwaitOpener());
+  kill(run.pid, SIGKILL);
+  EXPECT_EQ(Sandbox::Wait(run).signal, SIGKILL);
+  lease.Release();
+  EXPECT_TRUE(box_.DatedToday("a.flg"));
+  std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_EQ(Count(box_.Read("posts"), "left"), 1) << "the run took a waited job's process along";
+  EXPECT_EQ(ProcessorRuns(), 0);
+}
+
 TEST_F(SignalTest, OutputHeldBackIsWrittenWhenASignalEndsTheRun) {
   box_.Write("a.cfg", Lines({"fileecho E", "filename a.zip", "description d", "runstring true",
                              "flagname a.flg", "when monthly 0"}));
@@ -250,6 +276,58 @@ TEST_F(SignalTest, NonBlockingOutputGetsEveryLine) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(Count(r.out, "unknown keyword - COLOUR\r\n"), 20000);
   EXPECT_EQ(Count(r.out, "done!\r\n\r\n[memory leak = 0]\r\n"), 1);
+}
+
+// A full pipe that nobody reads: the run's write waits, and a stop signal ends the wait, so the
+// run stops as for any signal instead of holding on for ever. Nothing is read until it has ended.
+TEST_F(SignalTest, StopSignalEndsAWriteToAFullPipe) {
+  struct Row {
+    const char* name;
+    int signo;
+    bool nonblocking;  // the output's O_NONBLOCK set by whoever made it
+  };
+  const Row rows[] = {{"TERM", SIGTERM, false},
+                      {"HUP", SIGHUP, false},
+                      {"INT", SIGINT, false},
+                      {"TERM, non-blocking output", SIGTERM, true}};
+  std::string noise;
+  for (int i = 0; i < 20000; ++i) noise += "colour red\r\n";
+  WriteJob("job.cfg", "b.flg", "exit 0\n");
+  box_.Write("b.cfg", noise + box_.Read("job.cfg"));
+  box_.Write("a.cfg", Lines({"fileecho E", "filename a.zip", "description d", "runstring true",
+                             "flagname " + box_.HostPath("a.flg"), "when daily"}));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::remove(box_.HostPath("a.flg").c_str());
+    Running run = box_.Start({.args = {"a.cfg", "b.cfg"}, .nonblocking_stdout = row.nonblocking});
+    // b.cfg's warnings fill the pipe while it is read: it is full once it stops filling.
+    int capacity = fcntl(run.out_fd, F_GETPIPE_SZ);
+    int queued = 0, before = -1;
+    for (int i = 0; i < 100 && (queued < capacity / 2 || queued != before); ++i) {
+      before = queued;
+      std::this_thread::sleep_for(milliseconds(100));
+      ioctl(run.out_fd, FIONREAD, &queued);
+    }
+    ASSERT_GE(queued, capacity / 2) << "the output did not fill up";
+    ASSERT_TRUE(Sandbox::StillRunning(run));
+    kill(run.pid, row.signo);
+    for (int i = 0; i < 500 && Sandbox::StillRunning(run); ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_FALSE(Sandbox::StillRunning(run)) << "the stop did not end the waiting write";
+    RunResult r = Sandbox::Wait(run);
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.out.rfind(box_.Expand("{BANNER}\r\n  parsing config a.cfg\r\n"), 0), 0u);
+    EXPECT_EQ(Count(r.out, "done!"), 1);  // a.cfg's, before the pipe filled
+    EXPECT_TRUE(box_.DatedToday("a.flg"));
+    EXPECT_FALSE(box_.Exists("b.flg"));
+  }
+  EXPECT_EQ(ProcessorRuns(), 0);
+  // b.cfg's job was never held: a run that is read sends it.
+  RunResult next = box_.Run({"b.cfg"});
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_EQ(Count(next.out, "done!"), 1);
+  EXPECT_EQ(ProcessorRuns(), 1);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Running the processor: a plain command started directly, anything else through /bin/sh -c
 // COMMAND (processor_launch.cc), standard output to /dev/null, standard input and error
-// inherited, the job's values in the environment. The child leads a process group of its own, so
-// that a stop signal reaches the processor and everything it started; it gets the program's
+// inherited, the job's values in the environment. The processor runs in a process group of its
+// own, so that a stop signal reaches it and everything it started; it gets the program's
 // signals back at their defaults, and asks for SIGKILL should this program die before it ends,
-// so that no processor goes on posting for a run that is gone.
+// so that no processor goes on posting for a run that is gone. Through the shell, a guard
+// (group_guard.h) is in the group while the processor runs, and ends the whole group should this
+// program die, since the shell's own death would leave what it started running.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 
 #include "platform/backend.h"
 #include "platform/linux/errno_errors.h"
+#include "platform/linux/group_guard.h"
 #include "platform/linux/linux_internal.h"
 #include "platform/linux/processor_launch.h"
 #include "text/containers.h"
@@ -36,28 +39,41 @@ void HandOnHeldFlag() {
   if (fd >= 0) fcntl(fd, F_SETFD, 0);
 }
 
-// Waits for the processor. One that holds the terminal and is stopped there (Ctrl-Z) or ended by
-// its interrupt (Ctrl-C) counts as a stop of the run: a stopped one is asked to end and let go
-// on, so that nobody waits for it for ever.
-int WaitForProcessor(pid_t pid, bool has_terminal, int& status) {
+// Waits until the processor has ended, and leaves it uncollected, so that its group's id stays
+// this run's while the run deals with the group. One that holds the terminal and is stopped there
+// (Ctrl-Z) counts as a stop of the run: it is asked to end and let go on. One stopped where the
+// terminal was not handed over stopped itself (it read the terminal, SIGTTIN) and would wait for
+// ever: its group is ended, and it fails. One ended by its interrupt at the terminal (Ctrl-C) is
+// a stop of the run too.
+int AwaitProcessorEnd(pid_t pid, bool has_terminal, siginfo_t& end, bool& ended) {
   for (;;) {
-    if (waitpid(pid, &status, has_terminal ? WUNTRACED : 0) < 0) {
+    end = siginfo_t{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &end, WEXITED | WSTOPPED | WNOWAIT) != 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (!WIFSTOPPED(status)) break;
-    lnx::TakeTerminalBack();
-    lnx::RequestStop();
-    kill(-pid, SIGTERM);
-    kill(-pid, SIGCONT);
+    if (end.si_code != CLD_STOPPED) {
+      bool interrupted = end.si_code != CLD_EXITED && end.si_status == SIGINT;
+      if (has_terminal && interrupted) lnx::RequestStop();
+      return 0;
+    }
+    if (has_terminal) {
+      lnx::TakeTerminalBack();
+      lnx::RequestStop();
+      kill(-pid, SIGTERM);
+      kill(-pid, SIGCONT);
+    } else {
+      ended = true;
+      lnx::GuardLeavesItsGroup();
+      kill(-pid, SIGKILL);
+    }
   }
-  if (has_terminal && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) lnx::RequestStop();
-  return 0;
 }
 
 // The child's side, in the parent's memory until exec: system calls only, and no return.
-[[noreturn]] void BecomeProcessor(lnx::ProcessorLaunch& launch, pid_t parent) {
+[[noreturn]] void BecomeProcessor(lnx::ProcessorLaunch& launch, pid_t parent, bool guarded) {
   setpgid(0, 0);
+  if (guarded) lnx::GuardJoinsThisGroup();
   lnx::TakeTerminalInChild();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kExecFailed);  // the parent died before the request took
@@ -127,7 +143,8 @@ class ProcessorEnvironment {
 };
 
 // Returns 0 or the error number of the failed start; on success `status` is the wait status.
-int SpawnAndWait(lnx::ProcessorLaunch& launch, int& status) {
+// `ended` tells a processor that this run ended, which fails whatever its status.
+int SpawnAndWait(lnx::ProcessorLaunch& launch, bool guarded, int& status, bool& ended) {
   // Every signal waits until the child has its own process group and this side knows it.
   sigset_t all, old;
   sigfillset(&all);
@@ -136,20 +153,33 @@ int SpawnAndWait(lnx::ProcessorLaunch& launch, int& status) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return ECANCELED;
   }
+  int error = guarded ? lnx::ReadyGroupGuard() : 0;
+  if (error != 0) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return error;
+  }
   bool has_terminal = lnx::ProcessorTakesTerminal();
   pid_t parent = getpid();
   pid_t pid = vfork();
-  if (pid == 0) BecomeProcessor(launch, parent);
-  int error = pid < 0 ? errno : 0;
+  if (pid == 0) BecomeProcessor(launch, parent, guarded);
+  error = pid < 0 ? errno : 0;
   if (pid > 0) {
     lnx::ForwardStopsTo(pid);
     lnx::GiveTerminalTo(pid);
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) return error;
-  error = WaitForProcessor(pid, has_terminal, status);
-  lnx::TakeTerminalBack();
+  siginfo_t end{};
+  error = AwaitProcessorEnd(pid, has_terminal, end, ended);
+  if (guarded) lnx::GuardLeavesItsGroup();
+  // A processor that a signal ended (killed outright, or the shell crashed) takes the rest of its
+  // group along, while the group's id is still this run's: what it started would post for a
+  // job that has failed.
+  if (error == 0 && end.si_code != CLD_EXITED) kill(-pid, SIGKILL);
   lnx::ForwardStopsTo(0);
+  lnx::TakeTerminalBack();
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   return error;
 }
 
@@ -169,7 +199,8 @@ ProcessorEnd lnx::RunProcessor(const ShortStr& command, const ProcessorValues& j
   if (!environment.whole()) return end;
   lnx::ProcessorLaunch launch(command, environment.entries(), how);
   int status = 0;
-  int error = SpawnAndWait(launch, status);
+  bool ended = false;
+  int error = SpawnAndWait(launch, how == ProcessorStart::kInterpreter, status, ended);
   if (error != 0) {
     end.start_error = SystemError(lnx::DosErrorOfErrno(error, errors::kAccessDenied), error);
     return end;
@@ -180,6 +211,8 @@ ProcessorEnd lnx::RunProcessor(const ShortStr& command, const ProcessorValues& j
   } else if (WIFSIGNALED(status)) {
     end.exit_code = kSignalBase + WTERMSIG(status);
   }
+  // Ended by this run (it stopped itself off the terminal): a failure whatever its status.
+  if (ended && end.exit_code == 0) end.exit_code = kSignalBase + SIGKILL;
   return end;
 }
 

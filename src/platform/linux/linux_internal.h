@@ -27,6 +27,9 @@ void ForwardStopsTo(int process_group);
 void ResetSignalsForChild();
 // Whether TERM, HUP or INT asked the run to stop.
 bool StopWasRequested();
+// Waits until `fd` can take output without waiting; false when a stop was asked for, before or
+// meanwhile, and it cannot take any now.
+bool AwaitOutputRoom(int fd);
 // Asks the run to stop as those signals do: for a processor stopped or interrupted at the
 // terminal.
 void RequestStop();

@@ -4,6 +4,7 @@
 // a log over the file-size limit only makes a write fail; SIGCHLD is at its default whatever the
 // parent left, or the processor's exit status would be lost.
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,10 +22,15 @@ volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t child_group = 0;
 sigset_t handled;  // the signals given a handler here, back at their defaults in a child
 
+// A processor that stopped (it read a terminal it was not handed) would never see the signal:
+// it is continued, and meets it.
 void OnStop(int signo) {
   int saved = errno;
   stop_requested = 1;
-  if (child_group > 0) kill(-child_group, signo);
+  if (child_group > 0) {
+    kill(-child_group, signo);
+    kill(-child_group, SIGCONT);
+  }
   errno = saved;
 }
 
@@ -90,6 +96,23 @@ void lnx::ResetSignalsForChild() {
 }
 
 bool lnx::StopWasRequested() { return stop_requested != 0; }
+
+// The stop signals are blocked but while ppoll waits, so that none can come between the look at
+// the request and the wait. Once a stop is asked for, the output gets what it can take at once.
+bool lnx::AwaitOutputRoom(int fd) {
+  sigset_t stops, old;
+  sigemptyset(&stops);
+  for (int s : kStopSignals) sigaddset(&stops, s);
+  sigprocmask(SIG_BLOCK, &stops, &old);
+  const struct timespec at_once = {0, 0};
+  int ready = 0;
+  do {
+    struct pollfd out = {fd, POLLOUT, 0};
+    ready = ppoll(&out, 1, stop_requested != 0 ? &at_once : nullptr, &old);
+  } while (ready < 0 && errno == EINTR);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ready != 0;  // room, or an error that the write will tell
+}
 
 void lnx::RequestStop() { stop_requested = 1; }
 

@@ -1,6 +1,9 @@
 // Running the command interpreter: COMSPEC with the tail "/c " + command + " >NUL", so that the
 // interpreter itself sends the command's standard output to NUL. The command's bytes are OEM
-// text and reach the interpreter as such, not in the ANSI code page's reading.
+// text and reach the interpreter as such, not in the ANSI code page's reading. The interpreter
+// runs in a job object that ends it, and whatever it started, when the job's last handle closes:
+// should this program be killed, the system closes it, and nothing of the job posts for a run
+// that is gone. Once the interpreter has ended, what it left running is let be.
 #include <windows.h>
 
 #include "platform/drives/drives.h"
@@ -12,7 +15,32 @@ namespace {
 // What a child that never started reports.
 constexpr int32_t kNotStarted = -1;
 
-// Returns 0 or the system's error number of the failed start.
+// A job object whose processes end when its last handle closes, not inherited; null when the
+// system gives none (the interpreter then runs outside one).
+HANDLE MakeKillingJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+  ZeroMemory(&limits, sizeof limits);
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
+// Closes the job without ending what is left in it.
+void LetJobGo(HANDLE job) {
+  if (job == nullptr) return;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+  ZeroMemory(&limits, sizeof limits);
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  CloseHandle(job);
+}
+
+// Returns 0 or the system's error number of the failed start. The interpreter starts suspended,
+// so that it is in the job before it can start anything.
 DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_code) {
   STARTUPINFOW startup;
   ZeroMemory(&startup, sizeof startup);
@@ -20,10 +48,20 @@ DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_co
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process;
-  if (!CreateProcessW(program, command_line, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
-                      nullptr, &startup, &process)) {
+  HANDLE job = MakeKillingJob();
+  DWORD flags = NORMAL_PRIORITY_CLASS | (job != nullptr ? CREATE_SUSPENDED : 0);
+  if (!CreateProcessW(program, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &startup, &process)) {
     DWORD e = GetLastError();
+    if (job != nullptr) CloseHandle(job);
     return e != 0 ? e : ERROR_FILE_NOT_FOUND;
+  }
+  if (job != nullptr) {
+    if (!AssignProcessToJobObject(job, process.hProcess)) {
+      CloseHandle(job);
+      job = nullptr;
+    }
+    ResumeThread(process.hThread);
   }
   CloseHandle(process.hThread);
   DWORD e = 0;
@@ -32,6 +70,7 @@ DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_co
     e = GetLastError();
     if (e == 0) e = ERROR_INVALID_HANDLE;
   }
+  LetJobGo(job);
   CloseHandle(process.hProcess);
   return e;
 }
