@@ -270,7 +270,7 @@ FlagDating DateHeldFlag(PackedFileTime when) {
   FlagDating dating = FlagDating::kDated;
   // A date of one's choosing takes the file's owner; anyone who may write it may date it now.
   if (!backend::SetFileDate(held.fd, when, error)) {
-    if (errno != EPERM) {
+    if (error.system != EPERM) {
       dating = FlagDating::kFailed;
     } else if (!StillTheDayOf(when)) {
       dating = FlagDating::kDayPassed;
