@@ -344,5 +344,22 @@ TEST_F(LockFaultTest, DataFileNamedAsTheFlagKeepsItsBytesAndMode) {
   EXPECT_TRUE(box_.DatedToday("notes.txt"));
 }
 
+// A flag made for the lock under a umask that leaves the group reading (022) is never readable to
+// those who may not write it, not even while its job is sent: its processor sees it 0600.
+TEST_F(LockFaultTest, FlagMadeForTheLockIsNeverReadableToThoseWhoMayNotWriteIt) {
+  box_.MakeDir("flags");
+  box_.Write("a.cfg", Lines({"fileecho NEWFILES", "filename a.zip", "description Daily",
+                             "runstring stat -c %a " + Flag(0) + " > " + box_.HostPath("mode"),
+                             "flagname " + Flag(0), "when daily"}));
+  mode_t old = umask(022);
+  RunResult r = box_.Run({"a.cfg"});
+  umask(old);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(box_.Read("mode"), "600\n");
+  struct stat st {};
+  ASSERT_EQ(stat(Flag(0).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 }  // namespace
 }  // namespace e2e

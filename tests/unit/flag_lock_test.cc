@@ -133,12 +133,14 @@ TEST_F(FlagLockTest, ProcessorIsHandedTheLockWhichGoesWhenTheJobIsDone) {
   kill(std::stoi(left), SIGKILL);
 }
 
-TEST_F(FlagLockTest, NewFlagIsReadAndWrittenByItsOwnerAndGroupAsTheUmaskAllows) {
+TEST_F(FlagLockTest, NewFlagIsReadAndWrittenByItsOwnerAndGroupAsTheUmaskAllowsBoth) {
   struct Case {
     mode_t umask;
     mode_t mode;
   };
-  const Case kCases[] = {{0, 0660}, {022, 0640}, {077, 0600}};
+  // A group that the umask lets read but not write gets neither: its read lock would hold the
+  // job back.
+  const Case kCases[] = {{0, 0660}, {002, 0660}, {022, 0600}, {027, 0600}, {077, 0600}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.umask);
     mode_t old = umask(c.umask);

@@ -84,6 +84,14 @@ Opened OpenExisting(const char* path, int& fd) {
   return fd >= 0 ? Opened::kOpened : Opened::kRefused;
 }
 
+// Read rights of those who may not write: their read lock would hold the job back.
+mode_t ReadersOnly(mode_t mode) {
+  mode_t readers = 0;
+  if ((mode & S_IRGRP) != 0 && (mode & S_IWGRP) == 0) readers |= S_IRGRP;
+  if ((mode & S_IROTH) != 0 && (mode & S_IWOTH) == 0) readers |= S_IROTH;
+  return readers;
+}
+
 bool DateNeverSent(int fd) {
   DateParts d = UnpackFileTime(backend::kNeverSentDate);
   time_t t = 0;
@@ -92,6 +100,17 @@ bool DateNeverSent(int fd) {
   }
   struct timespec times[2] = {{t, 0}, {t, 0}};
   return futimens(fd, times) == 0;
+}
+
+// A new flag file as it must be before any run can see it: readable by none who may not write it
+// (a umask that leaves the group reading would let its members lock the job back), and dated as
+// never sent.
+bool PrepareNew(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  mode_t readers = ReadersOnly(st.st_mode);
+  if (readers != 0 && fchmod(fd, st.st_mode & 07777 & ~readers) != 0) return false;
+  return DateNeverSent(fd);
 }
 
 // A new flag file: made nameless in its directory, dated as never sent, then linked into place,
@@ -104,7 +123,7 @@ Opened MakeNew(const char* path, int& fd) {
   if (nameless >= 0) {
     char proc[32];
     ProcName(nameless, proc);
-    if (!DateNeverSent(nameless)) {
+    if (!PrepareNew(nameless)) {
       close(nameless);
       return Opened::kRefused;
     }
@@ -121,7 +140,7 @@ Opened MakeNew(const char* path, int& fd) {
   }
   fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kNewFlagMode);
   if (fd < 0) return errno == EEXIST ? Opened::kMissing : Opened::kRefused;
-  if (!DateNeverSent(fd)) {
+  if (!PrepareNew(fd)) {
     unlink(path);
     close(fd);
     fd = -1;
@@ -185,14 +204,6 @@ void LetGo() {
   if (held.locked) Unlock(held.fd);
   close(held.fd);
   held = HeldFlag{};
-}
-
-// Read rights of those who may not write: their read lock would hold the job back.
-mode_t ReadersOnly(mode_t mode) {
-  mode_t readers = 0;
-  if ((mode & S_IRGRP) != 0 && (mode & S_IWGRP) == 0) readers |= S_IRGRP;
-  if ((mode & S_IROTH) != 0 && (mode & S_IWOTH) == 0) readers |= S_IROTH;
-  return readers;
 }
 
 // Lets go of the file; one this run made for the lock is removed while still held, so that a
