@@ -49,7 +49,9 @@ class GrowableArray {
  private:
   static constexpr int kFirstRoom = 8;
 
-  void Reserve(int room) {
+  // Out of line: inlined into its callers, GCC tracks a block's size across calls and warns of
+  // copies past it that cannot happen.
+  [[gnu::noinline]] void Reserve(int room) {
     T* grown = new T[static_cast<size_t>(room)]();
     for (int i = 0; i < count_; ++i) grown[i] = items_[i];
     delete[] items_;
