@@ -42,8 +42,8 @@ struct OptionTable {
 };
 extern const OptionTable kRunOptions;
 
-// Whether an argument before the configs is an option at all: in the builds that take options, a
-// name of two or more bytes that begins with "-".
+// Whether an argument before the configs is an option at all: a name of two or more bytes that
+// begins with "-" and holds no "?".
 bool IsOptionArgument(const ShortStr& argument);
 // The row that the option argument names in the table, with the value attached to it after "="
 // (`attached` tells whether there was one); null for none of its rows.
