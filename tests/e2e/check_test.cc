@@ -1015,7 +1015,7 @@ TEST(CheckW32Test, LineFeedLinesCmdQuotingAndTheRunsOptions) {
   box.Write("lf.cfg", box.Expand("fileecho NEWFILES\nfilename {D}files\\lf.zip\n"
                                  "description Unix\nrunstring {PROC} @FileName@\n"
                                  "flagname {D}lf.flg\nwhen daily\n"));
-  // Stops a run: with -k the check goes on to the configs after it, as the run would.
+  // Stops a run at once: with -k the check goes on to the configs after it, as the run would.
   box.Write("stop.cfg", Lines({"when daily", "fileecho NEWFILES"}));
   box.Write(
       "q.cfg",
@@ -1024,7 +1024,7 @@ TEST(CheckW32Test, LineFeedLinesCmdQuotingAndTheRunsOptions) {
   std::string before = Snapshot(box);
   RunOptions options;
   options.program = check;
-  options.args = {"--date=2027-01-04", "-k", "q.cfg", "stop.cfg", "lf.cfg"};
+  options.args = {"--date=2027-01-04", "-k", "stop.cfg", "q.cfg", "lf.cfg"};
   RunResult r = box.Run(options);
   std::string report = Squeezed(r.out);
   EXPECT_EQ(r.exit_code, 2) << r.out;
@@ -1032,7 +1032,7 @@ TEST(CheckW32Test, LineFeedLinesCmdQuotingAndTheRunsOptions) {
        {std::string("warning @Description@ puts \"%\" and \"&\" inside \"...\" into the command; "
                     "keep them out of the value\n"),
         box.Expand("when daily {DU}LF.CFG(6)\n"), box.Expand("flagname {D}lf.flg {DU}LF.CFG(5)\n"),
-        std::string("a run would stop: Fatal: filename not defined\n"),
+        std::string("a run would fail: Fatal: filename not defined\n"),
         box.Expand("a run would send: {PROC} {D}files\\lf.zip\n")}) {
     EXPECT_NE(report.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
   }
