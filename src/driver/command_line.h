@@ -33,7 +33,7 @@ struct OptionRow {
   const char* value_name;  // in the help text ("YYYY-MM-DD"); null without a value
   const char* help[2];     // its help text, one or two lines
   // Whether this build honours it (a build that cannot takes it for an unknown option and its
-  // help does not list it); null: every build that takes options.
+  // help does not list it); null: every build.
   bool (*honoured)();
 };
 struct OptionTable {
