@@ -94,7 +94,7 @@ void PrintCheckHelp() {
   ForEachHelpLine(tables, 1, Line);
   Line("and the run's options, so that a run's command line pastes in:");
   ForEachHelpLine(tables + 1, 1, Line);
-  Line("manual page: hatchlet-check(1)");
+  Line(CheckManualText());
 }
 
 ShortStr RunOptionsShown(const RunOptions& run) {

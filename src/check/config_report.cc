@@ -52,10 +52,6 @@ void AddValueRows(CheckReport& report, const JobReading& reading, const CarriedV
   } else {
     report.AddRow("when", reading.when, reading.origins[kValueWhen].where);
   }
-  if (!reading.line_feed_at.Empty()) {
-    report.AddWarning(reading.line_feed_at +
-                      ": LF byte inside the line; this build ends lines at CR only");
-  }
 }
 
 ShortStr FlagNote(const JobPlan& plan, const CheckFlagLooker& looker, int slot,

@@ -118,9 +118,6 @@ class ConfigReader {
   bool LineCut() const { return line_cut_; }
   // True while the line being handled had its value cut by a comment (ConfigLine).
   bool CommentCut() const { return comment_cut_; }
-  // Where the first line that holds an LF byte is, in a build whose lines end at CR alone (a
-  // file written with LF line ends is one long line there); empty when no line did.
-  ShortStr FirstLineFeedAt() const { return first_line_feed_at_.Value(); }
   int32_t ErrorCount() const { return error_count_; }
   // True once the reading stopped at a directive nested deeper than the reader goes.
   bool NestedTooDeep() const { return nested_too_deep_; }
@@ -144,7 +141,6 @@ class ConfigReader {
   bool nested_too_deep_ = false;
   int level_ = 0;  // of the file being read
   int most_levels_ = kMostIncludeLevels;
-  StoredText first_line_feed_at_;
   StoredText include_keyword_;
   hatchlet::IncludeList include_list_;
 };

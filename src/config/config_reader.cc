@@ -66,9 +66,6 @@ ParseResult ConfigReader::ReadLines(TextFile& file) {
       line_cut_ = rest.TextCut();
     }
     if (!IoOk()) return ParseCannotRead;
-    if (first_line_feed_at_.Absent() && !LineFeedEndsLine() && FindText(CharText(10), line) != 0) {
-      first_line_feed_at_.Set(FileName() + "(" + IntToText(line_no_) + ")");
-    }
 
     ConfigLine split = SplitConfigLine(line);
     comment_cut_ = split.comment_cuts_value;

@@ -1,4 +1,4 @@
-// The run's command line: the options before the configs (in the builds that take them), the
+// The run's command line: the options before the configs, the
 // usage rule of the first config, and the texts of the usage and of --help.
 #include "driver/command_line.h"
 #include "diag/diag.h"
@@ -78,7 +78,8 @@ const OptionTable kRunOptions = {kRunOptionRows,
                                  static_cast<int>(sizeof kRunOptionRows / sizeof *kRunOptionRows)};
 
 bool IsOptionArgument(const ShortStr& argument) {
-  return TakesOptions() && argument.Length() >= 2 && argument[1] == '-';
+  // "-?" and "/?" keep the usage rule of a name that holds "?", in every build.
+  return argument.Length() >= 2 && argument[1] == '-' && !AsksForUsage(argument);
 }
 
 const OptionRow* FindOption(const OptionTable& table, const ShortStr& argument, ShortStr& value,

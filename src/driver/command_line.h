@@ -33,7 +33,7 @@ struct OptionRow {
   const char* value_name;  // in the help text ("YYYY-MM-DD"); null without a value
   const char* help[2];     // its help text, one or two lines
   // Whether this build honours it (a build that cannot takes it for an unknown option and its
-  // help does not list it); null: every build that takes options.
+  // help does not list it); null: every build.
   bool (*honoured)();
 };
 struct OptionTable {
@@ -42,8 +42,8 @@ struct OptionTable {
 };
 extern const OptionTable kRunOptions;
 
-// Whether an argument before the configs is an option at all: in the builds that take options, a
-// name of two or more bytes that begins with "-".
+// Whether an argument before the configs is an option at all: a name of two or more bytes that
+// begins with "-" and holds no "?".
 bool IsOptionArgument(const ShortStr& argument);
 // The row that the option argument names in the table, with the value attached to it after "="
 // (`attached` tells whether there was one); null for none of its rows.

@@ -89,7 +89,6 @@ JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carrie
   auto* reader = new JobConfigReader(reading, moment, notes);
   ParseResult r = reader->Parse(name);
   reading.result = r;
-  reading.line_feed_at = reader->FirstLineFeedAt();
   reading.nested_too_deep = reader->NestedTooDeep();
   delete reader;
   if (r == ParseStopped) {

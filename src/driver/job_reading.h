@@ -31,8 +31,6 @@ struct JobReading {
   bool name_cut = false;         // the stop is a config name longer than 255 bytes
   bool line_cut = false;         // the stop is a line longer than what is read of it
   bool nested_too_deep = false;  // the stop is an INCLUDE past the deepest level read
-  ShortStr line_feed_at;  // FILE(LINE) of a line holding an LF byte in a build that ends lines at
-                          // CR only
 };
 
 // Where the reader's warnings go: the run prints them as they come; the check records them,

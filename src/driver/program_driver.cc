@@ -9,7 +9,6 @@ namespace {
 // The help text around the options' own lines.
 const char kHelpIntroduction[] =
     "Sends each job that is due today and not yet sent today; options come before the configs:";
-const char kHelpManuals[] = "manual pages: hatchlet(1), hatchlet-check(1)";
 
 // The reader's warnings, printed as they come.
 class PrintedWarnings : public ReadingNotes {
@@ -73,7 +72,7 @@ void RunHatchlet(int argc, char** argv) {
       ConsoleWriteLine("");
       ConsoleWriteLine(kHelpIntroduction);
       ForEachHelpLine(&kRunOptions, 1, ConsoleWriteLine);
-      ConsoleWriteLine(kHelpManuals);
+      ConsoleWriteLine(ManualsText());
       ConsoleWriteLine("");
       StopProgram(0);
     case RunCommandLine::kVersion:

@@ -38,8 +38,10 @@ struct BuildTraits {
   const char* tag;                            // for the banner
   const char* program_name = "hatchlet.exe";  // in the usage text
   const char* interpreter = "%COMSPEC%";      // the command interpreter, as a sysop names it
-  bool takes_options = false;
-  bool line_feed_ends_line = false;
+  // Where --help sends a reader, of both programs and of the check alone: the text manuals that
+  // the zip places beside the program.
+  const char* manuals = "text manuals beside the program: hatchlet.txt, hatchlet-check.txt";
+  const char* check_manual = "text manual beside the program: hatchlet-check.txt";
   PathStyle paths = PathStyle::kDrive;
   CommandLineStyle command_line = CommandLineStyle::kQuotedArguments;
   QuotingStyle quoting = QuotingStyle::kWindowsCmd;

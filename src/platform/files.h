@@ -54,8 +54,8 @@ class TextFile {
   void Write(const ShortStr& text);
   void WriteLine(const ShortStr& text);
   // The bytes up to the next line end or end-of-file byte (26), at most 255; the rest of the
-  // line and its line end are skipped. A line ends at CR, and at CR LF counted once; in builds
-  // where LineFeedEndsLine() is true a lone LF ends a line too, elsewhere it is an ordinary byte.
+  // line and its line end are skipped. A line ends at CR, at LF, and at CR LF counted once, so
+  // that a file reads as it was written on any system.
   ShortStr ReadLine();
   // The next bytes of the current line, at most 255, so that a longer line comes in parts;
   // `line_ended` tells whether its line end (or the end of the file) followed them and was

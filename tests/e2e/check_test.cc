@@ -1003,15 +1003,20 @@ TEST_F(CheckTest, RunWhileACheckIsUnderWayIsNotHeldUp) {
   EXPECT_EQ(box_.ProcessorLog(), Expand("{D}files/a.zip NEWFILES\n"));
 }
 
-// The W32 build's own rules: lines end at CR alone, and cmd.exe reads the command.
-TEST(CheckW32Test, LineFeedsInsideALineAndCmdQuoting) {
+// The W32 check reads files as the W32 run does (a lone LF ends a line as in every build),
+// cmd.exe reads the command, and it takes the run's options as the host check does.
+TEST(CheckW32Test, LineFeedLinesCmdQuotingAndTheRunsOptions) {
   if (CurrentProfile().name != "w32") GTEST_SKIP() << "the W32 build's rules";
   fs::path exe = fs::path(CurrentProfile().exe).parent_path() / "hatchlet-check.exe";
   if (!fs::exists(exe)) GTEST_SKIP() << "no " << exe;
   Sandbox box;
   std::string check = box.PlaceProgram(exe.string());
-  // To this build a file with LF line ends is one line: "when" takes the rest as its value.
-  box.Write("lf.cfg", "when daily\nfileecho NEWFILES\n");
+  // An LF-only file is read line by line: its job is complete, each value located on its line.
+  box.Write("lf.cfg", box.Expand("fileecho NEWFILES\nfilename {D}files\\lf.zip\n"
+                                 "description Unix\nrunstring {PROC} @FileName@\n"
+                                 "flagname {D}lf.flg\nwhen daily\n"));
+  // Stops a run at once: with -k the check goes on to the configs after it, as the run would.
+  box.Write("stop.cfg", Lines({"when daily", "fileecho NEWFILES"}));
   box.Write(
       "q.cfg",
       box.Expand(Lines({"fileecho NEWFILES", "filename {D}files\\q.zip", "description 100% & more",
@@ -1019,20 +1024,28 @@ TEST(CheckW32Test, LineFeedsInsideALineAndCmdQuoting) {
   std::string before = Snapshot(box);
   RunOptions options;
   options.program = check;
-  options.args = {"--date=2027-01-04", "q.cfg", "lf.cfg"};
+  options.args = {"--date=2027-01-04", "-k", "stop.cfg", "q.cfg", "lf.cfg"};
   RunResult r = box.Run(options);
   std::string report = Squeezed(r.out);
   EXPECT_EQ(r.exit_code, 2) << r.out;
   for (const std::string& line :
        {std::string("warning @Description@ puts \"%\" and \"&\" inside \"...\" into the command; "
                     "keep them out of the value\n"),
-        box.Expand("warning {DU}LF.CFG(1): LF byte inside the line; this build ends lines at CR "
-                   "only\n"),
-        box.Expand("a run would stop: Fatal: {DU}LF.CFG(1): wrong value of keyword \"When\"\n")}) {
+        box.Expand("when daily {DU}LF.CFG(6)\n"), box.Expand("flagname {D}lf.flg {DU}LF.CFG(5)\n"),
+        std::string("a run would fail: Fatal: filename not defined\n"),
+        box.Expand("a run would send: {PROC} {D}files\\lf.zip\n")}) {
     EXPECT_NE(report.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
   }
+  EXPECT_EQ(report.find("LF byte"), std::string::npos) << r.out;
   EXPECT_FALSE(box.Exists("proc.log"));
   EXPECT_EQ(Snapshot(box), before);
+
+  // Its help names the text manual that the zip places beside it.
+  options.args = {"--help"};
+  r = box.Run(options);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("-k, --keep-going"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("hatchlet-check.txt"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -239,37 +239,82 @@ std::vector<Scenario> Scenarios() {
        .args = {"-?", "missing.cfg", "a.cfg"},
        .out = Lines({"{BANNER}", kUsage, ""}),
        .exit_code = 254});
-  // Options come before the configs on the host; an unknown one asks for the usage.
-  add({.name = "host_unknown_option_gives_the_usage",
+  // Every build takes the same options, before the configs; an unknown one asks for the usage.
+  add({.name = "unknown_option_gives_the_usage",
        .files = {{"a.cfg", Job("a", "daily")}},
        .args = {"--colour", "a.cfg"},
        .out = Lines({"{BANNER}", kUsage, ""}),
-       .exit_code = 254,
-       .only = "host"});
-  add({.name = "host_option_end_makes_a_dash_name_a_config",
+       .exit_code = 254});
+  add({.name = "option_end_makes_a_dash_name_a_config",
        .files = {{"-a.cfg", Job("a", "weekly {OTHER_WD}")}},
        .args = {"--", "-a.cfg"},
-       .out = Out({{"  parsing config -a.cfg", "  nothing to send today", ""}, {kLeak}}),
-       .only = "host"});
-  add({.name = "host_question_mark_rule_applies_after_the_options",
+       .out = Out({{"  parsing config -a.cfg", "  nothing to send today", ""}, {kLeak}})});
+  add({.name = "option_after_the_first_config_is_a_config_name",
+       .files = {{"a.cfg", Job("a", "weekly {OTHER_WD}")}},
+       .args = {"a.cfg", "-k"},
+       .out = Out(
+           {NotDue("a"), {"  parsing config -k", "Fatal: config was NOT parsed successfully", ""}}),
+       .exit_code = 255});
+  add({.name = "question_mark_rule_applies_after_the_options",
        .files = {{"a.cfg", Job("a", "daily")}},
        .args = {"-k", "a?.cfg", "a.cfg"},
        .out = Lines({"{BANNER}", kUsage, ""}),
-       .exit_code = 254,
-       .only = "host"});
-  for (const char* option : {"--version", "-V"}) {
-    add({.name = std::string("host_option_") + (option[1] == '-' ? "long" : "short") + "_version",
-         .args = {option, "a.cfg"},
-         .out = Lines({"{BANNER}"}),
-         .only = "host"});
+       .exit_code = 254});
+  // A "?" makes no option of an argument, even after one: "-k -?" asks for the usage.
+  for (const char* asks : {"/?", "-?", "--?"}) {
+    add({.name = std::string("question_mark_after_an_option_gives_the_usage_") +
+                 (asks[0] == '/'   ? "slash"
+                  : asks[1] == '?' ? "dash"
+                                   : "two_dashes"),
+         .files = {{"a.cfg", Job("a", "daily")}},
+         .args = {"-k", asks, "a.cfg"},
+         .out = Lines({"{BANNER}", kUsage, ""}),
+         .exit_code = 254});
   }
-  // The other builds take every argument for a config file, as their users' scripts expect.
-  add({.name = "options_are_config_names_outside_the_host",
-       .args = {"--version"},
-       .out =
-           Out({{"  parsing config --version", "Fatal: config was NOT parsed successfully", ""}}),
+  for (const char* option : {"--version", "-V"}) {
+    add({.name = std::string("option_") + (option[1] == '-' ? "long" : "short") + "_version",
+         .args = {option, "a.cfg"},
+         .out = Lines({"{BANNER}"})});
+  }
+  // -k: the stopped config fails alone, the next one is sent, and the exit code tells of it.
+  for (const char* option : {"--keep-going", "-k"}) {
+    add({.name = std::string("option_") + (option[1] == '-' ? "long" : "short") +
+                 "_keep_going_sends_the_config_after_a_stop",
+         .files = {{"a.cfg", Cfg({"when daily", "fileecho NEWFILES"})},
+                   {"b.cfg", Job("b", "daily")}},
+         .args = {option, "a.cfg", "b.cfg"},
+         .out = Out(
+             {{"  parsing config a.cfg", "Fatal: filename not defined", ""}, Done("b"), {kLeak}}),
+         .exit_code = 255,
+         .after = {{"b.flg", Flag::kToday}},
+         .log = Log("b")});
+  }
+  add({.name = "without_keep_going_a_stop_ends_the_run",
+       .files = {{"a.cfg", Cfg({"when daily", "fileecho NEWFILES"})}, {"b.cfg", Job("b", "daily")}},
+       .args = {"a.cfg", "b.cfg"},
+       .out = Out({{"  parsing config a.cfg", "Fatal: filename not defined", ""}}),
        .exit_code = 255,
-       .except = "host"});
+       .after = {{"b.flg", Flag::kAbsent}}});
+  // {OTHER_WD} was four days ago, after a flag dated a week ago: a missed day, made up once.
+  add({.name = "catch_up_sends_a_missed_weekly_day",
+       .files = {{"a.cfg", Job("a", "weekly {OTHER_WD}")}},
+       .aged = {{"a.flg", 7}},
+       .args = {"--catch-up", "a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+  add({.name = "catch_up_after_todays_send_sends_nothing",
+       .files = {{"a.cfg", Job("a", "weekly {OTHER_WD}")}},
+       .aged = {{"a.flg", 0}},
+       .args = {"--catch-up", "a.cfg"},
+       .out = Out({NotDue("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}}});
+  add({.name = "without_catch_up_a_missed_day_stays_missed",
+       .files = {{"a.cfg", Job("a", "weekly {OTHER_WD}")}},
+       .aged = {{"a.flg", 7}},
+       .args = {"a.cfg"},
+       .out = Out({NotDue("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kNotToday}}});
   add({.name = "question_mark_in_a_later_argument_is_a_file_name",
        .files = {{"a.cfg", Job("a", "weekly {OTHER_WD}")}},
        .args = {"a.cfg", "b?.cfg"},
@@ -562,15 +607,8 @@ std::vector<Scenario> Scenarios() {
        .out = Out({Done("a"), {kLeak}}),
        .after = {{"a.flg", Flag::kToday}},
        .log = Log("a")});
-  add({.name = "lf_only_file_is_one_line",
-       .files = {{"a.cfg", "when daily\nfileecho NEWFILES\nfilename x\n"}},
-       .args = {"a.cfg"},
-       .out = Out({{"  parsing config a.cfg",
-                    "Fatal: {DU}A.CFG(1): wrong value of keyword \"When\"", ""}}),
-       .exit_code = 255,
-       .except = "host"});
-  // The host reads files as a Linux editor writes them.
-  add({.name = "host_lf_only_config_reads_as_written",
+  // Every build reads a file as a Unix editor writes it, and as an old DOS editor does.
+  add({.name = "lf_only_config_reads_as_written",
        .files = {{"a.cfg",
                   "fileecho NEWFILES\nfilename {D}files{S}a.zip\ndescription Daily\n"
                   "runstring {PROC} @FileName@ @FileEcho@ @Description@\n"
@@ -578,49 +616,58 @@ std::vector<Scenario> Scenarios() {
        .args = {"a.cfg"},
        .out = Out({Done("a"), {kLeak}}),
        .after = {{"a.flg", Flag::kToday}},
-       .log = Log("a"),
-       .only = "host"});
-  // Read as one line where LF is no line end, the second config names no "when" and is not
-  // due; it never runs the first job again under a flag name that cannot be made.
-  for (const char* profile : {"host", ""}) {
-    bool host = *profile != '\0';
-    add({.name = std::string("lf_config_after_a_sent_job_never_sends_that_job_again") +
-                 (host ? "_host" : ""),
-         .files = {{"a.cfg", Job("a", "daily")},
-                   {"a.flg", ""},
-                   {"b.cfg", "flagname {D}b.flg\nfilename {D}files{S}b.zip\nwhen daily\n"}},
-         .aged = {{"a.flg", 0}},
-         .args = {"a.cfg", "b.cfg"},
-         .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""},
-                     host ? Done("b") : NotDue("b"),
-                     {kLeak}}),
-         .after = {{"b.flg", host ? Flag::kToday : Flag::kAbsent}},
-         .log = host ? Log("b") : "",
-         .only = host ? "host" : "",
-         .except = host ? "" : "host"});
-  }
+       .log = Log("a")});
+  add({.name = "cr_only_config_reads_as_written",
+       .files = {{"a.cfg",
+                  "fileecho NEWFILES\rfilename {D}files{S}a.zip\rdescription Daily\r"
+                  "runstring {PROC} @FileName@ @FileEcho@ @Description@\r"
+                  "flagname {D}a.flg\rwhen daily\r"}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+  // An LF include below a CR LF config: both read line by line, the include's values used.
+  add({.name = "lf_include_in_a_cr_lf_config_reads_as_written",
+       .files = {{"inc/job.cfg",
+                  "fileecho NEWFILES\nfilename {D}files{S}a.zip\ndescription Daily\n"
+                  "runstring {PROC} @FileName@ @FileEcho@ @Description@\n"},
+                 {"a.cfg", Cfg({"include inc{S}job.cfg", "flagname {D}a.flg", "when daily"})}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+  // An LF config after a sent job sends its own job, never the first one again.
+  add({.name = "lf_config_after_a_sent_job_sends_its_own_job",
+       .files = {{"a.cfg", Job("a", "daily")},
+                 {"a.flg", ""},
+                 {"b.cfg", "flagname {D}b.flg\nfilename {D}files{S}b.zip\nwhen daily\n"}},
+       .aged = {{"a.flg", 0}},
+       .args = {"a.cfg", "b.cfg"},
+       .out = Out({{"  parsing config a.cfg", "  a.zip had been already sent today", ""},
+                   Done("b"),
+                   {kLeak}}),
+       .after = {{"b.flg", Flag::kToday}},
+       .log = Log("b")});
   {
-    // One unknown keyword per line; line 2 ends in a lone LF.
-    const std::string noise = "colour 1\r\ncolour 2\ncolour 3\rcolour 4\r\n";
-    add({.name = "line_numbers_count_each_line_end_once_host",
-         .files = {{"a.cfg", noise + Job("a", "monthly 0")}},
-         .args = {"a.cfg"},
-         .out = Out(
-             {{"  parsing config a.cfg", "Warning: {DU}A.CFG(1): unknown keyword - COLOUR",
-               "Warning: {DU}A.CFG(2): unknown keyword - COLOUR",
-               "Warning: {DU}A.CFG(3): unknown keyword - COLOUR",
-               "Warning: {DU}A.CFG(4): unknown keyword - COLOUR", "  nothing to send today", ""},
-              {kLeak}}),
-         .only = "host"});
+    // One unknown keyword per line; line 2 ends in a lone LF, line 4 in LF CR (two line ends).
+    const std::string noise = "colour 1\r\ncolour 2\ncolour 3\rcolour 4\n\rcolour 6\r\n";
     add({.name = "line_numbers_count_each_line_end_once",
          .files = {{"a.cfg", noise + Job("a", "monthly 0")}},
          .args = {"a.cfg"},
          .out = Out(
              {{"  parsing config a.cfg", "Warning: {DU}A.CFG(1): unknown keyword - COLOUR",
                "Warning: {DU}A.CFG(2): unknown keyword - COLOUR",
-               "Warning: {DU}A.CFG(3): unknown keyword - COLOUR", "  nothing to send today", ""},
-              {kLeak}}),
-         .except = "host"});
+               "Warning: {DU}A.CFG(3): unknown keyword - COLOUR",
+               "Warning: {DU}A.CFG(4): unknown keyword - COLOUR",
+               "Warning: {DU}A.CFG(6): unknown keyword - COLOUR", "  nothing to send today", ""},
+              {kLeak}})});
+    // A located stop counts the same lines: "when" on line 4 of an LF file.
+    add({.name = "located_stop_in_an_lf_file_names_its_line",
+         .files = {{"a.cfg", "fileecho NEWFILES\n\n; note\nwhen hourly\n"}},
+         .args = {"a.cfg"},
+         .out = Out({{"  parsing config a.cfg",
+                      "Fatal: {DU}A.CFG(4): wrong value of keyword \"When\"", ""}}),
+         .exit_code = 255});
   }
   {
     // A runstring line of 300 bytes that ran cut short, with the flag made.
@@ -926,6 +973,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ScenarioTest, testing::ValuesIn(Scenarios()),
                          [](const testing::TestParamInfo<Scenario>& info) {
                            return info.param.name;
                          });
+
+// --help in every build: the usage, each option of the run, and where the manuals are (the
+// host's manual pages; beside the other builds' programs their text manuals, as the zip ships
+// them).
+TEST(EveryBuildHelpTest, NamesEveryOptionAndTheManuals) {
+  bool host = CurrentProfile().name == "host";
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    Sandbox box;
+    RunResult r = box.Run({option, "a.cfg"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind(box.Expand("{BANNER}\r\n{USAGE}\r\n\r\n"), 0), 0u) << r.out;
+    for (const char* text : {"\r\n  -k, --keep-going  ", "\r\n  --catch-up  ", "\r\n  -h, --help  ",
+                             "\r\n  -V, --version  ", "\r\n  --  "}) {
+      EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+    const std::string manuals =
+        host ? "\r\nmanual pages: hatchlet(1), hatchlet-check(1)\r\n\r\n"
+             : "\r\ntext manuals beside the program: hatchlet.txt, hatchlet-check.txt\r\n\r\n";
+    EXPECT_EQ(r.out.size() - r.out.rfind(manuals), manuals.size()) << r.out;
+    EXPECT_FALSE(box.Exists("proc.log"));
+  }
+}
 
 }  // namespace
 }  // namespace e2e

@@ -286,6 +286,10 @@ TEST(BuildRulesTest, QuotedArgumentsOfWindowsAndOs2) {
       {"255 bytes fit", std::string(255, 'f'), {{std::string(255, 'f')}}},
       {"empty line", "", {}},
       {"blanks alone", "   ", {}},
+      // The driver tells options from configs: to the line they are items like any other.
+      {"options are items",
+       "hatchlet.exe -k --catch-up -- \"-a b.cfg\" /?",
+       {{"hatchlet.exe"}, {"-k"}, {"--catch-up"}, {"--"}, {"-a b.cfg"}, {"/?"}}},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -311,6 +315,9 @@ TEST(BuildRulesTest, BlankWordsOfADosCommandTail) {
        {{std::string(7, 'w')}}},
       {"empty tail", "", {}},
       {"a CR alone", "\r", {}},
+      {"options are words",
+       " -k --catch-up -- -a.cfg",
+       {{"-k"}, {"--catch-up"}, {"--"}, {"-a.cfg"}}},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);

@@ -340,40 +340,23 @@ TEST_F(ConfigReaderTest, LineFormat) {
        2},
       {"255-byte line", "k " + v253 + "\r\nnext 1", {{1, "K " + v253}, {2, "NEXT 1"}}, 2},
   };
-  if (LineFeedEndsLine()) {
-    std::vector<std::pair<int, std::string>> lf_lines;
-    for (int i = 1; i <= 100; ++i) lf_lines.push_back({i, "KEY value"});
-    cases.insert(cases.end(),
-                 {
-                     {"LF only", "a 1\nb 2\nc 3\n", {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}}, 3},
-                     {"100 LF lines", lf_text, lf_lines, 100},
-                     {"CR LF counts once, an LF after it is a line of its own",
-                      "a 1\r\n\nb 2",
-                      {{1, "A 1"}, {3, "B 2"}},
-                      3},
-                     {"mixed line ends",
-                      "a 1\nb 2\rc 3\r\nd 4",
-                      {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}, {4, "D 4"}},
-                      4},
-                 });
-  } else {
-    // A lone LF is a byte of its line, and no blank.
-    cases.insert(cases.end(), {
-                                  {"LF only", "a 1\nb 2\nc 3\n", {{1, "A 1\nb 2\nc 3\n"}}, 1},
-                                  {"100 LF lines are one line, cut",
-                                   lf_text,
-                                   {{1, "KEY " + lf_text.substr(4, 251) + " [cut]"}},
-                                   1},
-                                  {"CR LF counts once, an LF after it starts the next line",
-                                   "a 1\r\n\nb 2",
-                                   {{1, "A 1"}, {2, "\nB 2"}},
-                                   2},
-                                  {"mixed line ends",
-                                   "a 1\nb 2\rc 3\r\nd 4",
-                                   {{1, "A 1\nb 2"}, {2, "C 3"}, {3, "D 4"}},
-                                   3},
-                              });
-  }
+  // A file reads as it was written on any system: a lone LF ends a line too.
+  std::vector<std::pair<int, std::string>> lf_lines;
+  for (int i = 1; i <= 100; ++i) lf_lines.push_back({i, "KEY value"});
+  cases.insert(cases.end(),
+               {
+                   {"LF only", "a 1\nb 2\nc 3\n", {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}}, 3},
+                   {"100 LF lines", lf_text, lf_lines, 100},
+                   {"CR LF counts once, an LF after it is a line of its own",
+                    "a 1\r\n\nb 2",
+                    {{1, "A 1"}, {3, "B 2"}},
+                    3},
+                   {"LF CR is two line ends", "a 1\n\rb 2", {{1, "A 1"}, {3, "B 2"}}, 3},
+                   {"mixed line ends",
+                    "a 1\nb 2\rc 3\r\nd 4",
+                    {{1, "A 1"}, {2, "B 2"}, {3, "C 3"}, {4, "D 4"}},
+                    4},
+               });
   for (const LineFormatCase& c : cases) {
     SCOPED_TRACE(c.name);
     Put("main.cfg", c.body);

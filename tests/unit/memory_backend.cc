@@ -288,8 +288,6 @@ bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
 
 // --- The other services the suites reach -----------------------------------------------------
 
-bool LineFeedEndsLine() { return false; }
-
 bool FullPathFits(const ShortStr& name, ShortStr& full) {
   std::string text = memory_backend::FullName(Text(name));
   full = ShortStr(text.data(), text.size());
@@ -387,7 +385,6 @@ int ArgumentCount() { return 0; }
 ShortStr Argument(int) { return ShortStr(); }
 bool ArgumentFits(int) { return true; }
 ShortStr BuildTag() { return "MEM"; }
-bool TakesOptions() { return false; }
 int32_t HeapMeterSample() { return 0; }
 void StartRunTime(int, char**, FailureHandler) {}
 

@@ -5,13 +5,12 @@
 //
 // It implements the file functions of platform/backend.h and the few services of
 // platform/platform.h that those suites reach (full paths, the error-copy place, the clock,
-// standard output, the line-end rule, the first look at a flag file and its lock, and the
+// standard output, the first look at a flag file and its lock, and the
 // processor). The test executable links it with the shared sources alone, so no system backend
 // comes along.
 //
 // Names: the backend's full form of a name is "M:\" and the name, unless it already starts so;
-// files are found by that form, byte for byte. A lone LF is an ordinary byte of a line, as in
-// every build but the host's.
+// files are found by that form, byte for byte.
 #pragma once
 
 #include <cstdint>

@@ -101,32 +101,18 @@ TEST_F(TextFileTest, ReadLineAndAtEnd) {
       {"CR first in next buffer", a128 + "\r\nb", {a128, "b"}},
       {"end-of-file byte first in next buffer", a128 + "\x1A\r\nb", {a128}},
   };
-  if (LineFeedEndsLine()) {
-    // The host reads files written by its editors as written: a lone LF ends a line too.
-    cases.insert(
-        cases.end(),
-        {
-            {"LF only", "a\nb\nc\n", {"a", "b", "c"}},
-            {"LF only, many lines", lf_text, std::vector<std::string>(100, "line")},
-            {"CR LF is one line end, the LF after it another", "a\r\n\nb", {"a", "", "b"}},
-            {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
-            {"mixed line ends", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
-            {"300-byte line ended by LF", std::string(300, 'x') + "\nnext", {x255, "next"}},
-        });
-  } else {
-    // Elsewhere a lone LF is a byte of its line.
-    cases.insert(cases.end(),
-                 {
-                     {"LF only", "a\nb\nc\n", {"a\nb\nc\n"}},
-                     {"LF only, many lines", lf_text, {lf_text.substr(0, 255)}},
-                     {"CR LF is one line end, the LF after it starts the next line",
-                      "a\r\n\nb",
-                      {"a", "\nb"}},
-                     {"LF CR", "a\n\rb", {"a\n", "b"}},
-                     {"mixed line ends", "a\rb\nc\r\nd", {"a", "b\nc", "d"}},
-                     {"300-byte line and an LF", std::string(300, 'x') + "\nnext", {x255}},
-                 });
-  }
+  // A file reads as it was written on any system: a lone LF ends a line too.
+  cases.insert(cases.end(),
+               {
+                   {"LF only", "a\nb\nc\n", {"a", "b", "c"}},
+                   {"LF only, many lines", lf_text, std::vector<std::string>(100, "line")},
+                   {"CR LF is one line end, the LF after it another", "a\r\n\nb", {"a", "", "b"}},
+                   {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+                   {"mixed line ends", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+                   {"300-byte line ended by LF", std::string(300, 'x') + "\nnext", {x255, "next"}},
+                   {"LF last in buffer", a127 + "\nb", {a127, "b"}},
+                   {"LF first in next buffer", a128 + "\nb", {a128, "b"}},
+               });
   for (int buffer_size : {0, 1, 8192}) {
     for (const ReadCase& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", buffer " << buffer_size);
@@ -192,15 +178,9 @@ TEST_F(TextFileTest, LongLinesComeInPartsOf255Bytes) {
       {"256 bytes", std::string(256, 'x') + "\r\n", {{255, false}, {1, true}}},
       {"510 bytes", std::string(510, 'x') + "\r", {{255, false}, {255, true}}},
   };
-  if (LineFeedEndsLine()) {
-    cases.push_back({"600 bytes and LF",
-                     std::string(600, 'x') + "\nn",
-                     {{255, false}, {255, false}, {90, true}, {1, true}}});
-  } else {
-    cases.push_back({"600 bytes, an LF and a byte",
-                     std::string(600, 'x') + "\nn",
-                     {{255, false}, {255, false}, {92, true}}});
-  }
+  cases.push_back({"600 bytes and LF",
+                   std::string(600, 'x') + "\nn",
+                   {{255, false}, {255, false}, {90, true}, {1, true}}});
   for (int buffer_size : {0, 7, 8192}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", buffer " << buffer_size);

@@ -1,8 +1,7 @@
-// What this build is (its 16-bit integers are its CMake's HATCHLET_INTEGER_BITS): no options, text
-// lines that end at CR alone, drive paths, a DOS command tail, COMMAND.COM's want of quoting and
-// the extensions it tries, a leak meter that can only see the free heap, which the DPMI host
-// reports (INT 31h function 0500h), and no stop requests: Ctrl-C and Ctrl-Break end the program as
-// DOS ends it.
+// What this build is (its 16-bit integers are its CMake's HATCHLET_INTEGER_BITS): drive paths,
+// a DOS command tail, COMMAND.COM's want of quoting and the extensions it tries, a leak meter that
+// can only see the free heap, which the DPMI host reports (INT 31h function 0500h), and no stop
+// requests: Ctrl-C and Ctrl-Break end the program as DOS ends it.
 #include "platform/backend.h"
 #include "platform/dosx/dosx_internal.h"
 

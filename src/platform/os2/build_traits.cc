@@ -1,7 +1,7 @@
-// What this build is: no options, text lines that end at CR alone, drive paths, a command tail
-// split as Windows splits its line, CMD.EXE's quoting, which is cmd.exe's, and the extensions it
-// tries, a leak meter that counts the blocks in use, and no stop requests: Ctrl-C, Ctrl-Break and
-// DosKillProcess end the process as the system ends it.
+// What this build is: drive paths, a command tail split as Windows splits its line, CMD.EXE's
+// quoting, which is cmd.exe's, and the extensions it tries, a leak meter that counts the blocks
+// in use, and no stop requests: Ctrl-C, Ctrl-Break and DosKillProcess end the process as the
+// system ends it.
 #include "platform/backend.h"
 
 namespace hatchlet {

@@ -5,13 +5,13 @@ namespace hatchlet {
 
 ShortStr BuildTag() { return backend::kTraits.tag; }
 
-bool TakesOptions() { return backend::kTraits.takes_options; }
-
 ShortStr ProgramName() { return backend::kTraits.program_name; }
 
-ShortStr InterpreterName() { return backend::kTraits.interpreter; }
+ShortStr ManualsText() { return backend::kTraits.manuals; }
 
-bool LineFeedEndsLine() { return backend::kTraits.line_feed_ends_line; }
+ShortStr CheckManualText() { return backend::kTraits.check_manual; }
+
+ShortStr InterpreterName() { return backend::kTraits.interpreter; }
 
 bool StopRequested() {
   return backend::kTraits.stop_requested != nullptr && backend::kTraits.stop_requested();

@@ -12,7 +12,6 @@ constexpr uint8_t kEndOfFile = 26;
 constexpr int kMarkerWindow = 128;  // how far back OpenForAppend looks for an end-of-file byte
 
 int32_t pending_error = 0;
-const bool kLineFeedEndsLine = LineFeedEndsLine();
 
 // The pending error is the DOS number of what failed.
 void SetPending(const SystemError& error) {
@@ -89,11 +88,11 @@ void TextFile::WriteLine(const ShortStr& text) {
 
 bool TextFile::AtLineEnd() const {
   uint8_t c = buffer_[pos_];
-  return c == kCR || c == kEndOfFile || (c == kLF && kLineFeedEndsLine);
+  return c == kCR || c == kLF || c == kEndOfFile;
 }
 
-// Takes the line end at the read position: CR with one LF after it, or (where it ends lines) a
-// lone LF. The end-of-file byte stays, so that AtEnd sees it.
+// Takes the line end at the read position: CR with one LF after it, or a lone LF. The end-of-file
+// byte stays, so that AtEnd sees it.
 void TextFile::TakeLineEnd() {
   if (!Fill() || buffer_[pos_] == kEndOfFile) return;
   if (buffer_[pos_++] == kCR && Fill() && buffer_[pos_] == kLF) ++pos_;

@@ -1,6 +1,5 @@
-// What this build is: no options, text lines that end at CR alone, drive paths, Windows' command
-// line, cmd.exe's quoting and the extensions it tries, a leak meter that counts the blocks in use,
-// and no requests to stop.
+// What this build is: drive paths, Windows' command line, cmd.exe's quoting and the extensions
+// it tries, a leak meter that counts the blocks in use, and no requests to stop.
 #include "platform/backend.h"
 
 namespace hatchlet {
