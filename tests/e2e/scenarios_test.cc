@@ -239,11 +239,11 @@ std::vector<Scenario> Scenarios() {
        .args = {"-?", "missing.cfg", "a.cfg"},
        .out = Lines({"{BANNER}", kUsage, ""}),
        .exit_code = 254});
-  // Options come before the configs on the host; an unknown one asks for the usage.
+  // Options come before the configs on the host; an unknown one is named, then the usage.
   add({.name = "host_unknown_option_gives_the_usage",
        .files = {{"a.cfg", Job("a", "daily")}},
        .args = {"--colour", "a.cfg"},
-       .out = Lines({"{BANNER}", kUsage, ""}),
+       .out = Lines({"{BANNER}", "Unknown option - --colour", kUsage, ""}),
        .exit_code = 254,
        .only = "host"});
   add({.name = "host_option_end_makes_a_dash_name_a_config",
