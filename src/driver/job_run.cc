@@ -43,6 +43,12 @@ bool Stop(const ShortStr& fatal_text, const RunOptions& options) {
   return false;
 }
 
+// A flag this run does not own, left undated past its job's day, so that the new day's job is
+// not lost.
+void WarnDayPassed(const JobPlan& plan) {
+  Warning(plan.flag_full_path + " was not dated: its job's day has passed");
+}
+
 // Dated before any line of the job's end is written, so that a stop during a blocked write
 // cannot leave a sent job undated; dated with the job's moment, so that a processor that ran
 // past midnight leaves the next day's send to the next day.
@@ -55,18 +61,18 @@ bool DateFlag(const JobPlan& plan, const ClockMoment& moment, const RunOptions& 
                     ": the job was sent, and a later run will send it again",
                 options);
   }
-  if (dating == FlagDating::kDayPassed) {
-    Warning(plan.flag_full_path + " was not dated: its job's day has passed");
-  }
+  if (dating == FlagDating::kDayPassed) WarnDayPassed(plan);
   ConsoleWriteLine("done!\r\n");
   return true;
 }
 
 // Dated as after a send, without the processor.
 bool MarkSent(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options) {
-  if (DateHeldFlag(PackFileTime(moment.local)) == FlagDating::kFailed) {
+  FlagDating dating = DateHeldFlag(PackFileTime(moment.local));
+  if (dating == FlagDating::kFailed) {
     return Stop(ShortStr("Unable to date flag file ") + plan.flag_name, options);
   }
+  if (dating == FlagDating::kDayPassed) WarnDayPassed(plan);
   SkipLine(ShortStr("  ") + NamePart(plan.after.filename) + kMarkedSent);
   return true;
 }
