@@ -101,6 +101,8 @@ ShortStr RunOptionsShown(const RunOptions& run) {
   ShortStr text;
   for (int i = 0; i < kRunOptions.count; ++i) {
     const OptionRow& row = kRunOptions.rows[i];
+    // Quiet changes what a run prints alone, which the check does not show.
+    if (row.sets == &RunOptions::quiet) continue;
     if (row.sets != nullptr && run.*row.sets) text = text + " with " + row.long_name;
   }
   return text;
@@ -120,7 +122,8 @@ OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint) {
       row = FindOption(kRunOptions, a, value, attached);
       bool own =
           row != nullptr && (row->kind == OptionKind::kHelp || row->kind == OptionKind::kVersion);
-      if (!own && !IsOptionArgument(a)) break;
+      // A "?" is never an option: the run would show its usage, which the check tells.
+      if (!own && (!IsOptionArgument(a) || AsksForUsage(a))) break;
       if (row == nullptr || attached) {
         complaint = ShortStr("unknown option - ") + a;
         return kOptionsWrong;
@@ -142,6 +145,10 @@ OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint) {
         more = false;
         break;
     }
+  }
+  if (const char* clash = ClashingOption(options.run)) {
+    complaint = ShortStr("wrong value of option - ") + clash;
+    return kOptionsWrong;
   }
   options.first_config = i;
   options.config_count = n - i + 1;

@@ -229,7 +229,13 @@ ShortStr ActionText(const JobPlan& plan, const CheckOptions& options) {
     case JobOutcome::kStop:
       return ShortStr(options.run.keep_going ? "fail: Fatal: " : "stop: Fatal: ") + plan.text;
     case JobOutcome::kSend: {
-      ShortStr text = plan.caught_up ? "send, caught up: " : "send: ";
+      if (plan.marks_sent) {
+        return ShortStr("mark sent, no processor started (\"") +
+               SubText(NamePart(plan.after.filename) + kMarkedSent, 1, ShortStr::kCapacity) + "\")";
+      }
+      ShortStr text = plan.caught_up ? "send, caught up: "
+                      : plan.forced  ? "send again: "
+                                     : "send: ";
       // The command whole, never cut: a long one stands in its own row alone.
       if (text.Length() + plan.command.Length() > ShortStr::kCapacity) {
         return plan.caught_up ? "send the command above, caught up" : "send the command above";
@@ -254,7 +260,8 @@ ShortStr NowText(const JobPlan& plan) {
     case JobOutcome::kStop:
       return ShortStr("stop: ") + plan.text;
     case JobOutcome::kSend:
-      return plan.caught_up ? "send (caught up)" : "send";
+      if (plan.marks_sent) return "mark sent";
+      return plan.caught_up ? "send (caught up)" : plan.forced ? "send again (forced)" : "send";
   }
   return ShortStr();
 }
@@ -313,7 +320,7 @@ void CheckConfig(CheckRun& run, int position) {
   // A command the interpreter cannot read fails the processor of a run that sends it.
   ShortStr complaint;
   bool readable = !has_values || !plan.command_fits || CommandSyntaxOk(plan.command, complaint);
-  bool fails = plan.outcome == JobOutcome::kSend && !readable;
+  bool fails = plan.outcome == JobOutcome::kSend && !plan.marks_sent && !readable;
 
   bool scheduled = reading.origins[kValueWhen].set && !reading.stopped;
   job.when = scheduled ? reading.when : ShortStr();
@@ -364,6 +371,10 @@ void CheckConfig(CheckRun& run, int position) {
 ShortStr StopReason(const JobReading& reading, const JobPlan& plan) {
   switch (plan.step) {
     case JobStep::kReading:
+      if (!reading.stopped) {
+        return reading.warnings > 0 ? "a run with --strict stops at a config with warnings"
+                                    : "a run with --strict stops at a config without a when line";
+      }
       if (reading.name_cut) return "its name is longer than 255 bytes";
       if (reading.line_cut) return "its line goes on past the 255 bytes a run reads";
       if (reading.nested_too_deep) {

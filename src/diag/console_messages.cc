@@ -8,9 +8,35 @@ namespace {
 constexpr uint8_t kCR = 13;
 constexpr uint8_t kLF = 10;
 
+// The banner and one config's first line are all a run ever holds back.
+constexpr int kMostHeldLines = 4;
+ShortStr held_lines[kMostHeldLines];
+int held_count = 0;
+
+void WriteBytes(const ShortStr& text) { WriteStandardOutput(text.Bytes(), text.Length()); }
+
 }  // namespace
 
-void ConsoleWrite(const ShortStr& text) { WriteStandardOutput(text.Bytes(), text.Length()); }
+void ConsoleWrite(const ShortStr& text) {
+  int count = held_count;
+  held_count = 0;  // first: a stop that ends a blocked write writes nothing twice
+  for (int i = 0; i < count; ++i) WriteBytes(held_lines[i]);
+  WriteBytes(text);
+}
+
+void HoldConsoleLine(const ShortStr& text) {
+  if (held_count == kMostHeldLines) ConsoleWrite(ShortStr());
+  ShortStr line = SubText(text, 1, ShortStr::kCapacity - 2);
+  line.Append(kCR);
+  line.Append(kLF);
+  held_lines[held_count++] = line;
+}
+
+int HeldConsoleLines() { return held_count; }
+
+void DropHeldConsoleLines(int keep) {
+  if (keep < held_count) held_count = keep;
+}
 
 void ConsoleWriteLines(const ShortStr& text, int line_ends) {
   if (line_ends < 1) line_ends = 1;

@@ -20,6 +20,12 @@ void ConsoleWriteLines(const ShortStr& text, int line_ends);
 // The text and CR LF; CR LF pairs at the text's end are kept as line ends of their own.
 void ConsoleWriteLine(const ShortStr& text);
 void Warning(const ShortStr& text);
+// Lines held back (a quiet run's banner and "parsing config" line): written, in order, before
+// the next console write, or dropped unwritten.
+void HoldConsoleLine(const ShortStr& text);
+int HeldConsoleLines();
+// Drops the held lines after the first `keep`.
+void DropHeldConsoleLines(int keep);
 // "Fatal: " + text, an empty line, exit code 255.
 [[noreturn]] void Fatal(const ShortStr& text);
 // The lines of Fatal alone, for a run that goes on past a failed config.

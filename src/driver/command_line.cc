@@ -26,6 +26,43 @@ const OptionRow kRunOptionRows[] = {
      nullptr,
      {"a job whose due day was missed since its flag file's date is sent", "once today"},
      nullptr},
+    {"--quiet",
+     "-q",
+     OptionKind::kSets,
+     &RunOptions::quiet,
+     0,
+     OptionValue::kNone,
+     nullptr,
+     {"a config that is not due, already sent or held prints nothing; a run",
+      "that sends, warns or stops nothing prints nothing at all"},
+     nullptr},
+    {"--strict",
+     nullptr,
+     OptionKind::kSets,
+     &RunOptions::strict,
+     0,
+     OptionValue::kNone,
+     nullptr,
+     {"a config with warnings, or without a when line, stops the run as a", "fault does"},
+     nullptr},
+    {"--force",
+     nullptr,
+     OptionKind::kSets,
+     &RunOptions::force,
+     0,
+     OptionValue::kNone,
+     nullptr,
+     {"a due job is sent even though its flag file is dated today", nullptr},
+     nullptr},
+    {"--mark-sent",
+     nullptr,
+     OptionKind::kSets,
+     &RunOptions::mark_sent,
+     0,
+     OptionValue::kNone,
+     nullptr,
+     {"a due job not sent today is marked sent, its processor not started", nullptr},
+     nullptr},
     {"--help",
      "-h",
      OptionKind::kHelp,
@@ -126,12 +163,14 @@ RunCommandLine ReadRunCommandLine() {
   RunCommandLine line;
   int n = ArgumentCount();
   int i = 1;
-  for (; i <= n && IsOptionArgument(Argument(i)); ++i) {
+  // An argument holding a "?" is never an option: it asks for the usage alone.
+  for (; i <= n && IsOptionArgument(Argument(i)) && !AsksForUsage(Argument(i)); ++i) {
     ShortStr value;
     bool attached = false;
     const OptionRow* row = FindOption(kRunOptions, Argument(i), value, attached);
     if (row == nullptr || attached) {
       line.action = RunCommandLine::kUsage;
+      line.refused = ShortStr(row == nullptr ? kUnknownOption : kWrongOptionValue) + Argument(i);
       return line;
     }
     if (row->kind == OptionKind::kEndOfOptions) {
@@ -148,10 +187,20 @@ RunCommandLine ReadRunCommandLine() {
     }
     if (row->sets != nullptr) line.options.*row->sets = true;
   }
+  if (const char* clash = ClashingOption(line.options)) {
+    line.action = RunCommandLine::kUsage;
+    line.refused = ShortStr(kWrongOptionValue) + clash;
+    return line;
+  }
   line.first_config = i;
   line.config_count = n - i + 1;
   if (line.config_count <= 0 || AsksForUsage(Argument(i))) line.action = RunCommandLine::kUsage;
   return line;
+}
+
+const char* ClashingOption(const RunOptions& options) {
+  // Sending again and marking without sending cannot both be asked of one job.
+  return options.force && options.mark_sent ? "--mark-sent" : nullptr;
 }
 
 ShortStr UsageText() {

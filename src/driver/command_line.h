@@ -59,11 +59,18 @@ struct RunCommandLine {
   RunOptions options;
   int first_config = 1;  // argument index
   int config_count = 0;
+  // kUsage for an option refused: "Unknown option - " or "Wrong value of option - " + it.
+  ShortStr refused;
 };
 RunCommandLine ReadRunCommandLine();
 // "usage: " + the program's name + " config1 [config2 [config3 [...]]]".
 ShortStr UsageText();
 inline constexpr char kTooManyConfigs[] = "too many configs (at most 255)";
+inline constexpr char kUnknownOption[] = "Unknown option - ";
+inline constexpr char kWrongOptionValue[] = "Wrong value of option - ";
+// The option that the run's options refuse together ("--mark-sent" beside "--force"); null
+// when they go together.
+const char* ClashingOption(const RunOptions& options);
 // The stop of a run whose clock reads a day that flag files cannot serve (FlagDatesServe).
 inline constexpr char kClockOutOfRange[] = "the system clock is outside 1980-2107";
 

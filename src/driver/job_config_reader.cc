@@ -14,7 +14,10 @@ class JobConfigReader : public ConfigReader {
 
   bool HandleKeyword(const ShortStr& keyword, const ShortStr& value) override;
   void UnknownKeyword(const ShortStr& keyword, const ShortStr& value) override;
-  void ReportWarning(const ShortStr& text) override { notes_.Warn(LocatedText(text)); }
+  void ReportWarning(const ShortStr& text) override {
+    ++reading_.warnings;
+    notes_.Warn(LocatedText(text));
+  }
   void ReportFatal(const ShortStr& text) override;
   void ParseWhen(const ShortStr& value);
 
@@ -34,7 +37,10 @@ bool JobConfigReader::HandleKeyword(const ShortStr& keyword, const ShortStr& val
   origin.set = true;
   origin.cut_by_comment = CommentCut();
   if (notes_.WantsOrigins()) origin.where = FileName() + "(" + IntToText(LineNo()) + ")";
-  if (known == kValueWhen) reading_.when = value;
+  if (known == kValueWhen) {
+    reading_.when = value;
+    reading_.when_read = true;
+  }
   // A value cut at the line's 255 bytes is some other value: never used.
   if (LineCut()) {
     ShortStr shown = JobValueName(known);
@@ -89,6 +95,7 @@ JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carrie
   auto* reader = new JobConfigReader(reading, moment, notes);
   ParseResult r = reader->Parse(name);
   reading.result = r;
+  reading.full_path = reader->FileName();
   reading.nested_too_deep = reader->NestedTooDeep();
   delete reader;
   if (r == ParseStopped) {

@@ -39,6 +39,12 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
     Stop(plan, JobStep::kReading, reading.stop);
     return plan;
   }
+  // A strict run takes a warning, or a config that can never be due, for the fault it hides.
+  if (options.strict && (reading.warnings > 0 || !reading.when_read)) {
+    Stop(plan, JobStep::kReading,
+         reading.full_path + (reading.warnings > 0 ? kStrictWarnings : kStrictNoWhen));
+    return plan;
+  }
   if (const char* missing = FirstMissingValue(values)) {
     Stop(plan, JobStep::kValues, ShortStr(missing) + " not defined");
     return plan;
@@ -85,10 +91,14 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
     Stop(plan, JobStep::kFlagPlace, ShortStr("Unable to create file ") + plan.flag_name);
     return plan;
   }
-  if (CountsAsSent(plan.flag.date, moment.local)) {
+  // Forced, only a send made after this job's moment still counts: another run's.
+  bool sent = options.force ? SentAfterMoment(plan.flag.date, moment.local)
+                            : CountsAsSent(plan.flag.date, moment.local);
+  if (sent) {
     Skip(plan, JobOutcome::kSentAlready, values, " had been already sent today");
     return plan;
   }
+  plan.forced = options.force && CountsAsSent(plan.flag.date, moment.local);
   if (plan.flag.judged) {
     if (plan.flag.verdict != EmptyFileVerdict::kCanBeMade) {
       Stop(plan, JobStep::kFlagFile, ShortStr("Unable to create file ") + plan.flag_name);
@@ -107,6 +117,14 @@ JobPlan PlanJob(const JobReading& reading, const ClockMoment& moment, const RunO
     plan.no_lock_warning = plan.flag.no_locks;
   }
   if (!thorough) Expand(values, plan);
+  if (options.mark_sent) {
+    // No processor is started, so no command needs to fit; the next config starts from what a
+    // send would have left.
+    plan.outcome = JobOutcome::kSend;
+    plan.marks_sent = true;
+    if (plan.command_fits) plan.after.runstring = plan.command;
+    return plan;
+  }
   if (!plan.command_fits) {
     Stop(plan, JobStep::kCommand, "runstring is too long after macro expansion");
     return plan;

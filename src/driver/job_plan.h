@@ -13,6 +13,10 @@ namespace hatchlet {
 struct RunOptions {
   bool keep_going = false;  // a config that stops the run fails alone
   bool catch_up = false;    // a day missed since the flag's date is made up today
+  bool quiet = false;       // a config that only skips prints nothing (the run's printing alone)
+  bool strict = false;      // a config with warnings, or without a when line, stops as a fault
+  bool force = false;       // a due job is sent even though its flag is dated today
+  bool mark_sent = false;   // a due job not sent today is marked sent without its processor
 };
 
 // What the platform tells of a flag file, as far as the one who asks can know.
@@ -46,7 +50,7 @@ enum class JobOutcome : uint8_t {
   kLeft,           // a reader's lock, or another program, holds it back: a warning, and this
                    // config fails
   kStop,           // the run stops here (with keep-going: this config fails)
-  kSend,
+  kSend,           // with `marks_sent`: its flag dated without the processor
 };
 // The steps of one config, in the order a run takes them; a stop names the one it comes at.
 enum class JobStep : uint8_t {
@@ -61,8 +65,10 @@ enum class JobStep : uint8_t {
 struct JobPlan {
   JobOutcome outcome = JobOutcome::kNotDue;
   JobStep step = JobStep::kReading;
-  bool due = false;        // due on the job's day, or caught up
-  bool caught_up = false;  // not due, but `missed_day` was missed since the flag's date
+  bool due = false;         // due on the job's day, or caught up
+  bool caught_up = false;   // not due, but `missed_day` was missed since the flag's date
+  bool forced = false;      // sent although its flag is dated the job's day
+  bool marks_sent = false;  // a send that dates the flag without starting the processor
   DateParts missed_day;
   // The run's exact text for the outcome: the fatal text of a stop (after "Fatal: "), the warning
   // of a job left (after "Warning: "), or the skip line of a job sent already or held elsewhere
@@ -99,6 +105,11 @@ inline constexpr char kNoLocksHere[] =
     " cannot be locked on this file system; overlapping runs could send it twice";
 // The console line of a job that is not due.
 inline constexpr char kNotDueLine[] = "  nothing to send today";
+// The line of a job marked sent without its processor, after "  " + its file's name.
+inline constexpr char kMarkedSent[] = " marked as sent";
+// The stops of a strict run, after the config's full path.
+inline constexpr char kStrictWarnings[] = " has warnings and --strict is set";
+inline constexpr char kStrictNoWhen[] = " has no when line and --strict is set";
 // The fatal text of a processor that failed.
 inline constexpr char kProcessorFailed[] = "fileecho processor returned non-zero exitcode";
 
@@ -111,6 +122,9 @@ bool CompleteFlagName(ShortStr& flagname, ShortStr& full_path);
 bool NeedsUnfoundProgramDir(const ShortStr& flagname);
 // Whether a flag of that date marks the job sent on the day: dated the day or the day after.
 bool CountsAsSent(PackedFileTime flag_date, const DateParts& day);
+// For a forced send: whether the flag was dated after the job's moment (another run sent it
+// meanwhile, or after midnight), so that forcing would send it twice for one request.
+bool SentAfterMoment(PackedFileTime flag_date, const DateParts& moment);
 // Two or more days after the day: a date the run's clock cannot have made.
 bool DatedAhead(PackedFileTime flag_date, const DateParts& day);
 // The date a run gives a flag it made for its lock, which never counts as sent.

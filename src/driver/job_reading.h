@@ -24,9 +24,12 @@ struct JobReading {
   ValueOrigin origins[kJobValueCount];
   ShortStr when;  // the last when line's value, as written
   Schedule schedule;
-  bool due = false;      // by the last when line, on the moment's day; false without one
-  ShortStr stop;         // the fatal text that ended the reading; empty when it did not stop
-  bool stopped = false;  // the reading, or the config's name, stops the run
+  bool due = false;        // by the last when line, on the moment's day; false without one
+  bool when_read = false;  // a when line was read, in the file or its includes
+  int warnings = 0;        // the reading's warnings, printed or recorded
+  ShortStr full_path;      // the config's full path as the diagnostics show it
+  ShortStr stop;           // the fatal text that ended the reading; empty when it did not stop
+  bool stopped = false;    // the reading, or the config's name, stops the run
   ParseResult result = ParseOk;
   bool name_cut = false;         // the stop is a config name longer than 255 bytes
   bool line_cut = false;         // the stop is a line longer than what is read of it

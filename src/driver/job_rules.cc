@@ -40,6 +40,12 @@ bool CountsAsSent(PackedFileTime flag_date, const DateParts& day) {
   return ahead == 0 || ahead == 1;
 }
 
+bool SentAfterMoment(PackedFileTime flag_date, const DateParts& moment) {
+  // Compared unsigned: from 2044 on the packed year sets the sign bit.
+  return CountsAsSent(flag_date, moment) &&
+         static_cast<uint32_t>(flag_date) > static_cast<uint32_t>(PackFileTime(moment));
+}
+
 bool DatedAhead(PackedFileTime flag_date, const DateParts& day) {
   return flag_date != kMissingFile && DaysBetween(day, DayOf(flag_date)) >= 2;
 }

@@ -32,11 +32,21 @@ class HeldFlagLooker : public FlagLooker {
 // A skip line and the empty line after it; a long text gives way to both line ends.
 void SkipLine(const ShortStr& text) { ConsoleWriteLines(text, 2); }
 
+// Whether a skip line goes unprinted: quiet, in a config that printed nothing yet (the run holds
+// its "parsing config" line back until it prints); a config that warned prints all its lines.
+bool Unheard(const RunOptions& options) { return options.quiet && HeldConsoleLines() > 0; }
+
 // A config that stops the run: with keep-going, it fails alone.
 bool Stop(const ShortStr& fatal_text, const RunOptions& options) {
   if (!options.keep_going) Fatal(fatal_text);
   FatalLine(fatal_text);
   return false;
+}
+
+// A flag this run does not own, left undated past its job's day, so that the new day's job is
+// not lost.
+void WarnDayPassed(const JobPlan& plan) {
+  Warning(plan.flag_full_path + " was not dated: its job's day has passed");
 }
 
 // Dated before any line of the job's end is written, so that a stop during a blocked write
@@ -51,10 +61,19 @@ bool DateFlag(const JobPlan& plan, const ClockMoment& moment, const RunOptions& 
                     ": the job was sent, and a later run will send it again",
                 options);
   }
-  if (dating == FlagDating::kDayPassed) {
-    Warning(plan.flag_full_path + " was not dated: its job's day has passed");
-  }
+  if (dating == FlagDating::kDayPassed) WarnDayPassed(plan);
   ConsoleWriteLine("done!\r\n");
+  return true;
+}
+
+// Dated as after a send, without the processor.
+bool MarkSent(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options) {
+  FlagDating dating = DateHeldFlag(PackFileTime(moment.local));
+  if (dating == FlagDating::kFailed) {
+    return Stop(ShortStr("Unable to date flag file ") + plan.flag_name, options);
+  }
+  if (dating == FlagDating::kDayPassed) WarnDayPassed(plan);
+  SkipLine(ShortStr("  ") + NamePart(plan.after.filename) + kMarkedSent);
   return true;
 }
 
@@ -94,9 +113,10 @@ FlagLook RunFlagLooker::Look(const ShortStr& name, const ShortStr&) {
 
 bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& moment,
                   const RunOptions& options) {
-  if (!plan.due && !(plan.outcome == JobOutcome::kStop && plan.step == JobStep::kReading)) {
-    SkipLine(kNotDueLine);
-  }
+  // Quiet, a config that only skips prints nothing; one that stops prints all its lines.
+  bool stops_at_reading = plan.outcome == JobOutcome::kStop && plan.step == JobStep::kReading;
+  bool skips = plan.outcome == JobOutcome::kNotDue;
+  if (!plan.due && !stops_at_reading && !(skips && Unheard(options))) SkipLine(kNotDueLine);
   bool held = plan.outcome == JobOutcome::kSend ||
               (plan.outcome == JobOutcome::kStop && plan.step >= JobStep::kFlagFile);
   if (held) {
@@ -112,7 +132,7 @@ bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& m
     case JobOutcome::kSentAlready:
     case JobOutcome::kHeldElsewhere:
       if (held) ReleaseHeldFlag();
-      SkipLine(plan.text);
+      if (!Unheard(options)) SkipLine(plan.text);
       return true;
     case JobOutcome::kLeft:
       ReleaseHeldFlag();
@@ -122,7 +142,7 @@ bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& m
       if (held) ReleaseHeldFlag();
       return Stop(plan.text, options);
     case JobOutcome::kSend:
-      return Send(plan, moment, options);
+      return plan.marks_sent ? MarkSent(plan, moment, options) : Send(plan, moment, options);
   }
   return true;
 }

@@ -33,7 +33,14 @@ bool HandleConfigs(const RunCommandLine& line) {
     // Every flag would read as not sent on such a day: no job is judged by it.
     if (!FlagDatesServe(moment.local)) Fatal(kClockOutOfRange);
     ShortStr name = Argument(i);
-    ConsoleWriteLine(ShortStr("  parsing config ") + name);
+    ShortStr parsing = ShortStr("  parsing config ") + name;
+    // Quiet, a config's first line waits for a line that matters, and goes with the config.
+    int held = HeldConsoleLines();
+    if (line.options.quiet) {
+      HoldConsoleLine(parsing);
+    } else {
+      ConsoleWriteLine(parsing);
+    }
     JobReading reading = ReadJob(name, ArgumentFits(i), values, moment, warnings);
     StopIfRequested();
     JobPlan plan = PlanJob(reading, moment, line.options, looker);
@@ -42,6 +49,7 @@ bool HandleConfigs(const RunCommandLine& line) {
     } else {
       all_handled = false;  // the next config starts from the values this one started from
     }
+    DropHeldConsoleLines(held);
   }
   StopIfRequested();
   return all_handled;
@@ -58,13 +66,20 @@ void RunHatchlet(int argc, char** argv) {
   CaptureProgramDirectory();
   InstallExitReport();
   StartLeakMeter();
-  ConsoleWriteLine(ShortStr("Hatchlet [") + BuildTag() + "] v" + HATCHLET_VERSION +
-                   ".stillwater started:");
   RunCommandLine line = ReadRunCommandLine();
+  ShortStr banner =
+      ShortStr("Hatchlet [") + BuildTag() + "] v" + HATCHLET_VERSION + ".stillwater started:";
+  // Quiet, the banner waits for the first line that is printed: a run without one prints none.
+  if (line.action == RunCommandLine::kRun && line.options.quiet) {
+    HoldConsoleLine(banner);
+  } else {
+    ConsoleWriteLine(banner);
+  }
   switch (line.action) {
     case RunCommandLine::kRun:
       break;
     case RunCommandLine::kUsage:
+      if (!line.refused.Empty()) ConsoleWriteLine(line.refused);
       ConsoleWriteLine(UsageText() + "\r\n");
       StopProgram(254);
     case RunCommandLine::kHelp:
@@ -79,7 +94,10 @@ void RunHatchlet(int argc, char** argv) {
       StopProgram(0);  // the banner says it
   }
   bool all_handled = HandleConfigs(line);
-  ShowMemoryLeak();
+  // Quiet, a run that printed nothing leaves out a leak line that has nothing to say.
+  if (!line.options.quiet || HeldConsoleLines() == 0 || LeakMeter.Reading() != 0) {
+    ShowMemoryLeak();
+  }
   StopProgram(all_handled ? 0 : 255);
 }
 

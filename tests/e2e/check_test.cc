@@ -457,6 +457,61 @@ std::vector<CheckCase> Cases() {
                .args = {"--colour", "a.cfg"},
                .exit_code = 2,
                .shows = {"hatchlet-check: unknown option - --colour\n"}});
+  // --- The run options that change a plan, and -q, which changes none
+  // -----------------------------
+  c.push_back({.name = "strict_run_stops_at_a_config_with_warnings",
+               .files = {{"a.cfg", Cfg({"colour blue", "fileecho NEWFILES"})},
+                         {"b.cfg", Job("b", "daily")}},
+               .args = {due_monday, "--strict", "a.cfg", "b.cfg"},
+               .exit_code = 2,
+               .shows = {"what a run on 2027-01-04 (Mon) would do with --strict\n",
+                         "a run would stop: Fatal: {DU}A.CFG has warnings and --strict is set\n",
+                         "error a run stops here: a run with --strict stops at a config with "
+                         "warnings\n",
+                         "a run stops at a.cfg"}});
+  c.push_back({.name = "strict_run_with_keep_going_fails_a_config_without_when",
+               .files = {{"a.cfg", JobWith("a", "daily", "when", "")}},
+               .args = {due_monday, "--strict", "-k", "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would fail: Fatal: {DU}A.CFG has no when line and --strict is "
+                         "set\n"}});
+  c.push_back({.name = "forced_run_sends_a_job_sent_today_again",
+               .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
+               // Dated a moment ago: a send before the check's moment.
+               .setup =
+                   [](Sandbox& box) {
+                     time_t then = time(nullptr) - 2;
+                     struct timespec times[2] = {{then, 0}, {then, 0}};
+                     utimensat(AT_FDCWD, box.HostPath("a.flg").c_str(), times, 0);
+                   },
+               .args = {"--force", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"a run would send again: "}});
+  c.push_back({.name = "forced_run_leaves_a_flag_dated_after_its_moment",
+               .files = {{"a.cfg", Job("a", "daily")}, {"a.flg", ""}},
+               .aged = {{"a.flg", -1}},
+               .args = {"--force", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"a run would skip: \"a.zip had been already sent today\"\n"}});
+  c.push_back({.name = "marking_run_marks_a_due_job_without_its_processor",
+               .files = {{"a.cfg", Job("a", "daily")}, {"b.cfg", Job("b", "daily")}, {"b.flg", ""}},
+               .aged = {{"b.flg", 0}},
+               .args = {"--mark-sent", "a.cfg", "b.cfg"},
+               .exit_code = 0,
+               .shows = {"a run would mark sent, no processor started (\"a.zip marked as sent\")\n",
+                         "a run would skip: \"b.zip had been already sent today\"\n"}});
+  c.push_back({.name = "force_with_mark_sent_is_a_usage_error",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {"--mark-sent", "--force", "a.cfg"},
+               .exit_code = 2,
+               .shows = {"hatchlet-check: wrong value of option - --mark-sent\n"},
+               .hides = {"{DU}A.CFG("}});
+  c.push_back({.name = "quiet_changes_no_plan_and_is_not_shown",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {due_monday, "-q", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"what a run on 2027-01-04 (Mon) would do\n", "a run would send:"},
+               .hides = {"quiet"}});
   c.push_back({.name = "bad_number_of_weeks_is_a_usage_error",
                .files = {{"a.cfg", Job("a", "daily")}},
                .args = {"--calendar=0", "a.cfg"},

@@ -325,6 +325,25 @@ TEST_F(ShimmedRunTest, DateThatCannotBeSetAfterASendStops) {
   }
 }
 
+// A mark that cannot be dated marks nothing: a stop, without its line, and no processor ran.
+TEST_F(ShimmedRunTest, MarkThatCannotBeDatedStops) {
+  if (!CurrentProfile().native) GTEST_SKIP() << "the shim is preloaded into the program itself";
+  std::vector<std::string> configs = WriteJobs(2, "");
+  for (int i = 0; i < 2; ++i) OldReadableFlag(i);
+  std::vector<std::string> args = configs;
+  args.insert(args.begin(), {"-k", "--mark-sent"});
+  RunResult r = RunWithFault("date=EIO", args);
+  EXPECT_EQ(r.exit_code, 255) << r.out;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(r.out.find("Fatal: Unable to date flag file " + Flag(i) + "\r\n\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(box_.DatedToday(FlagFile(i)));
+    EXPECT_EQ(PostsOf(i), 0);
+  }
+  EXPECT_EQ(Count(r.out, "marked as sent"), 0) << r.out;
+}
+
 #endif
 
 // A flagname that names a data file by mistake: its bytes and its mode stay, every reader keeps

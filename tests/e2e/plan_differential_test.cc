@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -83,16 +84,18 @@ time_t LocalMoment(const Date& d, int days, int hour, int minute) {
 // --- What the report says ------------------------------------------------------------------
 
 struct Predicted {
-  enum Kind { kNotDue, kSkip, kLeft, kStop, kSend } kind = kNotDue;
-  std::string text;        // the skip line (without its indent), the warning or the fatal text
+  enum Kind { kNotDue, kSkip, kLeft, kStop, kSend, kMark } kind = kNotDue;
+  // The skip line or the mark's line (without its indent), the warning or the fatal text.
+  std::string text;
   std::string command;     // kSend: the command whole
-  std::string flag;        // kSend: the flag file's full path
+  std::string flag;        // kSend, kMark: the flag file's full path
   bool fails = false;      // kSend: the interpreter cannot read the command
   bool caught_up = false;  // made due by --catch-up
 };
 
 struct Report {
   bool usage = false;
+  bool refused = false;     // the options go not together: a run shows its usage
   bool clock_stop = false;  // a run on the day stops before its first config
   std::vector<Predicted> jobs;
   std::string stops_at;  // the config a run without keep-going stops at
@@ -127,6 +130,7 @@ Report ReadReport(const std::string& out, const std::vector<std::string>& config
       continue;
     }
     if (line.rfind("  a run would  show the usage", 0) == 0) report.usage = true;
+    if (line.rfind("hatchlet-check: wrong value of option - ", 0) == 0) report.refused = true;
     if (line == "  a run would  stop: Fatal: the system clock is outside 1980-2107") {
       report.clock_stop = true;
     }
@@ -149,7 +153,11 @@ Report ReadReport(const std::string& out, const std::vector<std::string>& config
                value.rfind("a run stops here", 0) == 0) {
       job->fails = true;
     } else if (label == "a run would") {
-      if (value.rfind("send", 0) == 0) {
+      const std::string kMarks = "mark sent, no processor started (\"";
+      if (value.rfind(kMarks, 0) == 0) {
+        job->kind = Predicted::kMark;
+        job->text = value.substr(kMarks.size(), value.size() - kMarks.size() - 2);
+      } else if (value.rfind("send", 0) == 0) {
         job->kind = Predicted::kSend;
       } else if (value.rfind("skip: not due", 0) == 0) {
         job->kind = Predicted::kNotDue;
@@ -209,6 +217,7 @@ class PlanDifferentialTest : public testing::Test {
     SCOPED_TRACE(c.name);
     Sandbox box;
     std::string check = box.PlaceProgram(HATCHLET_CHECK_EXE);
+    std::string check_at_noon = box.PlaceProgram(HATCHLET_CHECK_DYNAMIC_EXE);
     std::string run = box.PlaceProgram(HATCHLET_DYNAMIC_EXE);
     // The recorder writes its arguments, each ended by a NUL, and a newline after them.
     box.Write("rec.sh", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done >> \"${REC_LOG:-" +
@@ -245,17 +254,24 @@ class PlanDifferentialTest : public testing::Test {
       lock_holders.push_back(fd);
     }
 
+    char fake[64];
+    std::snprintf(fake, sizeof fake, "FAKETIME=@%s 12:00:00", Iso(c.date).c_str());
+    // A forced send weighs a flag's time against the moment: the check looks at the run's.
+    bool forced = std::find(c.options.begin(), c.options.end(), "--force") != c.options.end();
     RunOptions check_options;
-    check_options.program = check;
+    check_options.program = forced ? check_at_noon : check;
     check_options.env = {"TZ=" + c.zone};
+    if (forced) {
+      check_options.env.insert(check_options.env.end(),
+                               {fake, "NO_FAKE_STAT=1", "LD_PRELOAD=" + library_,
+                                "ASAN_OPTIONS=verify_asan_link_order=0"});
+    }
     check_options.args = {"--date=" + Iso(c.date)};
     for (const std::string& o : c.options) check_options.args.push_back(o);
     for (const std::string& cfg : c.configs) check_options.args.push_back(cfg);
     RunResult checked = box.Run(check_options);
     Report report = ReadReport(checked.out, c.configs);
 
-    char fake[64];
-    std::snprintf(fake, sizeof fake, "FAKETIME=@%s 12:00:00", Iso(c.date).c_str());
     RunOptions run_options;
     run_options.program = run;
     // A sanitized build wants its runtime first among the libraries; the clock comes before it.
@@ -267,6 +283,15 @@ class PlanDifferentialTest : public testing::Test {
     for (int fd : lock_holders) close(fd);
     std::string context = "\n--- check:\n" + checked.out + "\n--- run:\n" + ran.out;
 
+    if (report.refused) {
+      EXPECT_EQ(checked.exit_code, 2) << context;
+      EXPECT_EQ(ran.exit_code, 254) << context;
+      EXPECT_NE(ran.out.find("\r\nWrong value of option - --mark-sent\r\n"), std::string::npos)
+          << context;
+      EXPECT_EQ(ran.out.find("parsing config"), std::string::npos) << context;
+      ++refusals_;
+      return;
+    }
     if (report.usage) {
       EXPECT_EQ(ran.exit_code, 254) << context;
       EXPECT_EQ(ran.out.find("parsing config"), std::string::npos) << context;
@@ -338,6 +363,11 @@ class PlanDifferentialTest : public testing::Test {
             EXPECT_NE(s.find("done!\r\n"), std::string::npos) << context;
             sent_flags.insert(fs::weakly_canonical(p.flag).string());
           }
+          break;
+        case Predicted::kMark:
+          EXPECT_NE(s.find("  " + p.text + "\r\n\r\n"), std::string::npos) << context;
+          EXPECT_EQ(s.find("sending file"), std::string::npos) << context;
+          sent_flags.insert(fs::weakly_canonical(p.flag).string());
           break;
       }
     }
@@ -416,6 +446,7 @@ class PlanDifferentialTest : public testing::Test {
   // What the cases met, so that a test can tell that they reach the outcomes it is for.
   std::map<Predicted::Kind, int> seen_;
   int caught_up_not_sent_ = 0;
+  int refusals_ = 0;  // cases whose options a run refuses
 };
 
 // --- Random cases ------------------------------------------------------------------------------
@@ -444,6 +475,9 @@ class CaseMaker {
     c.date = day.second;
     if (Chance(30)) c.options.push_back("-k");
     if (Chance(30)) c.options.push_back("--catch-up");
+    for (const char* option : {"--strict", "--force", "--mark-sent"}) {
+      if (Chance(15)) c.options.push_back(option);
+    }
     for (const char* flag : {"flags/f1.flg", "flags/f2.flg", "bin/f3.flg", "pub/f4.flg"}) {
       static const int kAges[] = {-1, 0, 1, 2, 365, kLockDate, -3, -10};
       static const int kHours[][2] = {{0, 30}, {2, 30}, {12, 0}, {23, 30}};
@@ -581,14 +615,16 @@ TEST_F(PlanDifferentialTest, RandomConfigsFlagsAndDates) {
   }
   // Every outcome, and jobs caught up that a run leaves, skips or stops at.
   for (auto kind : {Predicted::kNotDue, Predicted::kSkip, Predicted::kLeft, Predicted::kStop,
-                    Predicted::kSend}) {
+                    Predicted::kSend, Predicted::kMark}) {
     EXPECT_GT(seen_[kind], 0) << "outcome " << kind << " never met";
   }
+  EXPECT_GT(refusals_, 0) << "--force with --mark-sent never drawn";
   std::printf(
-      "outcomes: %d not due, %d skipped, %d left, %d stopped, %d sent; %d caught up and "
-      "not sent\n",
+      "outcomes: %d not due, %d skipped, %d left, %d stopped, %d sent, %d marked; %d caught up "
+      "and not sent; %d refused\n",
       seen_[Predicted::kNotDue], seen_[Predicted::kSkip], seen_[Predicted::kLeft],
-      seen_[Predicted::kStop], seen_[Predicted::kSend], caught_up_not_sent_);
+      seen_[Predicted::kStop], seen_[Predicted::kSend], seen_[Predicted::kMark],
+      caught_up_not_sent_, refusals_);
 }
 
 // The cases once found to differ, each at its smallest.

@@ -1,5 +1,6 @@
 // The host run's options, run for real: --keep-going past configs that stop the run, --catch-up
-// of a day missed since the flag's date, and --help. Schedules are written from the real date.
+// of a day missed since the flag's date, -q, --strict, --force, --mark-sent, refused options and
+// --help. Schedules are written from the real date.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,12 +236,209 @@ TEST_F(RunOptionsTest, CatchUpOfADailyJobIsTheDailySend) {
   EXPECT_EQ(box_.ProcessorLog(), Sent("daily"));
 }
 
+// Holds a write lock on a file, as a run that sends its job does, for the object's life.
+class RunLock {
+ public:
+  explicit RunLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~RunLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// -q: each row runs `quiet.cfg` (sent already by a first run) before the config that matters,
+// which prints nothing, or all its lines after the banner and nothing of the quiet one.
+TEST_F(RunOptionsTest, QuietPrintsOnlyTheConfigsThatSendWarnOrStop) {
+  WriteJob("quiet", "daily");
+  ASSERT_EQ(box_.Run({"quiet.cfg"}).exit_code, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> lines;  // of the config after quiet.cfg
+    bool held;                                               // its flag locked by "another run"
+    std::string shown;                                       // all the run prints
+    int exit_code;
+  };
+  const std::string notdue = "weekly " + DaysFromToday(1).weekday;
+  const Case kCases[] = {
+      {"nothing to do", {{"when", notdue}}, false, "", 0},
+      {"held by another run", {}, true, "", 0},
+      {"a misspelt keyword",
+       {{"when", ""}, {"wen", "daily"}},
+       false,
+       "{BANNER}\r\n  parsing config job.cfg\r\nWarning: {DU}JOB.CFG(6): unknown keyword - "
+       "WEN\r\n  nothing to send today\r\n\r\n[memory leak = 0]\r\n",
+       0},
+      {"a stop",
+       {{"runstring", "sh -c 'exit 3' @FileName@"}},
+       false,
+       "{BANNER}\r\n  parsing config job.cfg\r\n  sending file {D}files/job.zip\r\n\r"
+       "Fatal: fileecho processor returned non-zero exitcode\r\n\r\n",
+       255},
+      {"a send",
+       {},
+       false,
+       "{BANNER}\r\n  parsing config job.cfg\r\n  sending file {D}files/job.zip\r\n\r  creating "
+       "flag {D}flags/job.flg\r\ndone!\r\n\r\n[memory leak = 0]\r\n",
+       0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(box_.HostPath("flags/job.flg"));
+    WriteJob("job", "daily", c.lines);
+    std::unique_ptr<RunLock> lock;
+    if (c.held) {
+      box_.Write("flags/job.flg", "");
+      box_.SetAgeDays("flags/job.flg", 1);
+      lock = std::make_unique<RunLock>(box_.HostPath("flags/job.flg"));
+      ASSERT_TRUE(lock->held());
+    }
+    for (const char* quiet : {"-q", "--quiet"}) {
+      RunResult r = box_.Run({quiet, "quiet.cfg", "job.cfg", "quiet.cfg"});
+      EXPECT_EQ(r.out, box_.Expand(c.shown)) << quiet;
+      EXPECT_EQ(r.exit_code, c.exit_code) << quiet;
+      std::filesystem::remove(box_.HostPath("flags/job.flg"));
+      if (c.held) {
+        // Held for the next spelling as well: the lock is on the file, made again.
+        box_.Write("flags/job.flg", "");
+        box_.SetAgeDays("flags/job.flg", 1);
+        lock = std::make_unique<RunLock>(box_.HostPath("flags/job.flg"));
+      }
+    }
+  }
+  EXPECT_EQ(box_.ProcessorLog(), Sent("quiet") + Sent("job") + Sent("job"));
+}
+
+// --strict: a config whose reading warned, or that has no when line, stops as a fault does,
+// after its warnings; with -k the run goes on and ends with 255.
+TEST_F(RunOptionsTest, StrictStopsAtWarningsAndAtAConfigWithoutWhen) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::string shown;
+  };
+  const Case kCases[] = {
+      {"a misspelt keyword",
+       {{"when", ""}, {"wen", "daily"}},
+       "Warning: {DU}JOB.CFG(6): unknown keyword - WEN\r\nFatal: {DU}JOB.CFG has warnings and "
+       "--strict is set\r\n\r\n"},
+      {"an include that cannot be opened",
+       {{"include", "nosuch.cfg"}},
+       "Warning: {DU}JOB.CFG(7): Unable to open file nosuch.cfg\r\nFatal: {DU}JOB.CFG has "
+       "warnings and --strict is set\r\n\r\n"},
+      {"no when line",
+       {{"when", ""}},
+       "  parsing config job.cfg\r\nFatal: {DU}JOB.CFG has no when line and --strict is "
+       "set\r\n\r\n"},
+  };
+  WriteJob("last", "daily");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteJob("job", "daily", c.lines);
+    RunResult r = box_.Run({"--strict", "job.cfg", "last.cfg"});
+    EXPECT_EQ(r.exit_code, 255) << r.out;
+    EXPECT_NE(r.out.find(box_.Expand(c.shown)), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("last.cfg"), std::string::npos) << r.out;
+    // Without --strict the same config only warns.
+    EXPECT_EQ(box_.Run({"job.cfg"}).exit_code, 0);
+    r = box_.Run({"--strict", "-k", "job.cfg", "last.cfg"});
+    EXPECT_EQ(r.exit_code, 255) << r.out;
+    EXPECT_NE(r.out.find(box_.Expand(c.shown) + "  parsing config last.cfg"), std::string::npos)
+        << r.out;
+    std::filesystem::remove(box_.HostPath("flags/last.flg"));
+  }
+  // The job with the missing include is due, and sent by the run without --strict.
+  EXPECT_EQ(box_.ProcessorLog(), Sent("last") + Sent("job") + Sent("last") + Sent("last"));
+  // A config without warnings is sent as ever.
+  EXPECT_EQ(box_.Run({"--strict", "last.cfg"}).exit_code, 0);
+  EXPECT_TRUE(box_.DatedToday("flags/last.flg"));
+}
+
+// --force sends a job sent today once more, through the lock: a job held by another run is
+// still skipped, and a flag dated after the job's moment (another run after midnight) counts.
+TEST_F(RunOptionsTest, ForceSendsAgainTodayButNotPastAHolderOrALaterSend) {
+  WriteJob("job", "daily");
+  ASSERT_EQ(box_.Run({"job.cfg"}).exit_code, 0);
+  RunResult r = box_.Run({"--force", "job.cfg"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Count(r.out, "done!\r\n"), 1) << r.out;
+  EXPECT_NE(box_.Run({"job.cfg"}).out.find("  job.zip had been already sent today\r\n\r\n"),
+            std::string::npos);
+  EXPECT_EQ(box_.ProcessorLog(), Sent("job") + Sent("job"));
+
+  {
+    RunLock lock(box_.HostPath("flags/job.flg"));
+    ASSERT_TRUE(lock.held());
+    r = box_.Run({"--force", "job.cfg"});
+  }
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("  job.zip is being sent by another run\r\n\r\n"), std::string::npos)
+      << r.out;
+
+  box_.SetAgeDays("flags/job.flg", -1);  // dated tomorrow at noon
+  r = box_.Run({"--force", "job.cfg"});
+  EXPECT_NE(r.out.find("  job.zip had been already sent today\r\n\r\n"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(box_.DatedToday("flags/job.flg"));  // left as it was
+  EXPECT_EQ(box_.ProcessorLog(), Sent("job") + Sent("job"));
+}
+
+// --mark-sent dates a due job's flag without its processor; the next run finds it sent.
+TEST_F(RunOptionsTest, MarkSentDatesTheFlagWithoutTheProcessor) {
+  WriteJob("job", "daily");
+  WriteJob("other", "weekly " + DaysFromToday(1).weekday);
+  RunResult r = box_.Run({"--mark-sent", "job.cfg", "other.cfg"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("  parsing config job.cfg\r\n  job.zip marked as sent\r\n\r\n  parsing "
+                       "config other.cfg\r\n  nothing to send today\r\n\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(box_.DatedToday("flags/job.flg"));
+  EXPECT_FALSE(box_.Exists("flags/other.flg"));
+  r = box_.Run({"job.cfg"});
+  EXPECT_NE(r.out.find("  job.zip had been already sent today\r\n\r\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(box_.Run({"--mark-sent", "job.cfg"}).out.find("had been already sent today"),
+            std::string::npos);
+  EXPECT_FALSE(box_.Exists("proc.log"));
+}
+
+// An option the run does not know, or one it refuses beside another, is named before the usage.
+TEST_F(RunOptionsTest, UnknownAndClashingOptionsAreNamedBeforeTheUsage) {
+  WriteJob("job", "daily");
+  const std::pair<std::vector<std::string>, std::string> kCases[] = {
+      {{"--bogus", "job.cfg"}, "Unknown option - --bogus"},
+      {{"-n", "job.cfg"}, "Unknown option - -n"},
+      {{"--strict=yes", "job.cfg"}, "Unknown option - --strict=yes"},
+      {{"--force", "--mark-sent", "job.cfg"}, "Wrong value of option - --mark-sent"},
+      {{"--mark-sent", "--force", "job.cfg"}, "Wrong value of option - --mark-sent"},
+  };
+  for (const auto& [args, named] : kCases) {
+    SCOPED_TRACE(named);
+    RunResult r = box_.Run(args);
+    EXPECT_EQ(r.exit_code, 254);
+    EXPECT_EQ(r.out, box_.Expand("{BANNER}\r\n" + named + "\r\n{USAGE}\r\n\r\n"));
+  }
+  // "-?" asks for the usage alone, as a "?" anywhere does.
+  EXPECT_EQ(box_.Run({"-?"}).out, box_.Expand("{BANNER}\r\n{USAGE}\r\n\r\n"));
+  EXPECT_FALSE(box_.Exists("flags/job.flg"));
+}
+
 TEST_F(RunOptionsTest, HelpNamesEveryOptionAndTheManualPages) {
   RunResult r = box_.Run({"--help"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.rfind(box_.Expand("{BANNER}\r\n{USAGE}\r\n"), 0), 0u) << r.out;
-  for (const char* text : {"-k, --keep-going", "--catch-up", "-h, --help", "-V, --version",
-                           "hatchlet(1)", "hatchlet-check(1)"}) {
+  for (const char* text :
+       {"-k, --keep-going", "--catch-up", "-q, --quiet", "--strict", "--force", "--mark-sent",
+        "-h, --help", "-V, --version", "hatchlet(1)", "hatchlet-check(1)"}) {
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(box_.Run({"-h", "a.cfg"}).exit_code, 0);

@@ -239,11 +239,12 @@ std::vector<Scenario> Scenarios() {
        .args = {"-?", "missing.cfg", "a.cfg"},
        .out = Lines({"{BANNER}", kUsage, ""}),
        .exit_code = 254});
-  // Every build takes the same options, before the configs; an unknown one asks for the usage.
+  // Every build takes the same options, before the configs; an unknown one is named, then the
+  // usage.
   add({.name = "unknown_option_gives_the_usage",
        .files = {{"a.cfg", Job("a", "daily")}},
        .args = {"--colour", "a.cfg"},
-       .out = Lines({"{BANNER}", kUsage, ""}),
+       .out = Lines({"{BANNER}", "Unknown option - --colour", kUsage, ""}),
        .exit_code = 254});
   add({.name = "option_end_makes_a_dash_name_a_config",
        .files = {{"-a.cfg", Job("a", "weekly {OTHER_WD}")}},
