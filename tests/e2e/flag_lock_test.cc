@@ -33,26 +33,7 @@ namespace {
 
 constexpr int kJobs = 20;
 
-class FlagLockRunTest : public HostRunTest {
- protected:
-  // Job i posts "job i" to posts.log after `delay`; its flag is flags/i.flg.
-  std::vector<std::string> WriteJobs(const std::string& delay) {
-    box_.MakeDir("flags");
-    box_.Write("post.sh", delay + "echo \"job $1\" >> '" + box_.HostPath("posts.log") + "'\n");
-    std::vector<std::string> configs;
-    for (int i = 0; i < kJobs; ++i) {
-      std::string n = std::to_string(i);
-      box_.Write(n + ".cfg",
-                 Lines({"fileecho NEWFILES", "filename " + n + ".zip", "description Daily",
-                        "runstring sh " + box_.HostPath("post.sh") + " " + n, "flagname " + Flag(i),
-                        "when daily"}));
-      configs.push_back(n + ".cfg");
-    }
-    return configs;
-  }
-  std::string Flag(int i) { return box_.HostPath("flags/" + std::to_string(i) + ".flg"); }
-  int PostsOf(int i) { return Count(box_.Read("posts.log"), "job " + std::to_string(i) + "\n"); }
-};
+class FlagLockRunTest : public HostRunTest {};
 
 // Shell lines that wait for the file `go`, for 20 s at most, so that nothing outlives a test.
 std::string AwaitGo(const std::string& go) {
@@ -128,7 +109,7 @@ class Squatter {
 // only loudly (a warning, exit code 255), never doubled, and only while it stands.
 TEST_F(FlagLockRunTest, SquatterOfEveryNameAndEveryReadableFlagDoublesNoJob) {
   if (geteuid() != 0) GTEST_SKIP() << "the squatter is another user than the runs";
-  std::vector<std::string> configs = WriteJobs("");
+  std::vector<std::string> configs = WriteJobs(kJobs, "");
   // Half the flags are there from yesterday, readable by anyone; the others are made by the run.
   std::vector<std::string> flags;
   for (int i = 0; i < kJobs; ++i) {
@@ -169,7 +150,7 @@ TEST_F(FlagLockRunTest, SquatterOfEveryNameAndEveryReadableFlagDoublesNoJob) {
 
 TEST_F(FlagLockRunTest, SixteenOverlappingRunsSendEachOfTwentyJobsOnce) {
   constexpr int kRuns = 16;
-  std::vector<std::string> configs = WriteJobs("sleep 0.2\n");
+  std::vector<std::string> configs = WriteJobs(kJobs, "sleep 0.2\n");
   std::vector<Running> runs;
   for (int i = 0; i < kRuns; ++i) runs.push_back(box_.Start({.args = configs}));
   int done = 0;

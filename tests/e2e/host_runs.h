@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harness.h"
 
@@ -43,6 +44,25 @@ class HostRunTest : public testing::Test {
   }
 
   int ProcessorRuns() { return Count(box_.Read("proc.log"), "\n"); }
+
+  // Due jobs 0 .. count-1: job i posts "job i" to posts.log after `delay`; its flag is
+  // flags/i.flg. Returns their configs.
+  std::vector<std::string> WriteJobs(int count, const std::string& delay) {
+    box_.MakeDir("flags");
+    box_.Write("post.sh", delay + "echo \"job $1\" >> '" + box_.HostPath("posts.log") + "'\n");
+    std::vector<std::string> configs;
+    for (int i = 0; i < count; ++i) {
+      std::string n = std::to_string(i);
+      box_.Write(n + ".cfg",
+                 Lines({"fileecho NEWFILES", "filename " + n + ".zip", "description Daily",
+                        "runstring sh " + box_.HostPath("post.sh") + " " + n, "flagname " + Flag(i),
+                        "when daily"}));
+      configs.push_back(n + ".cfg");
+    }
+    return configs;
+  }
+  std::string Flag(int i) { return box_.HostPath("flags/" + std::to_string(i) + ".flg"); }
+  int PostsOf(int i) { return Count(box_.Read("posts.log"), "job " + std::to_string(i) + "\n"); }
 
   Sandbox box_;
 };

@@ -74,24 +74,7 @@ class Reader {
 
 class LockFaultTest : public HostRunTest {
  protected:
-  // Job i posts "job i" to posts.log; its flag is flags/i.flg.
-  std::vector<std::string> WriteJobs(int count, const std::string& delay) {
-    box_.MakeDir("flags");
-    box_.Write("post.sh", delay + "echo \"job $1\" >> '" + box_.HostPath("posts.log") + "'\n");
-    std::vector<std::string> configs;
-    for (int i = 0; i < count; ++i) {
-      std::string n = std::to_string(i);
-      box_.Write(n + ".cfg",
-                 Lines({"fileecho NEWFILES", "filename " + n + ".zip", "description Daily",
-                        "runstring sh " + box_.HostPath("post.sh") + " " + n, "flagname " + Flag(i),
-                        "when daily"}));
-      configs.push_back(n + ".cfg");
-    }
-    return configs;
-  }
-  std::string Flag(int i) { return box_.HostPath("flags/" + std::to_string(i) + ".flg"); }
   std::string FlagFile(int i) { return "flags/" + std::to_string(i) + ".flg"; }
-  int PostsOf(int i) { return Count(box_.Read("posts.log"), "job " + std::to_string(i) + "\n"); }
   std::string LeftLine(int i) {
     return "Warning: " + Flag(i) +
            " is locked by a process that is not a run; the job is left for a later run\r\n\r\n";
