@@ -20,19 +20,26 @@ struct QuotingCase {
   QuoteContext context = QuoteContext::kUnquoted;
 };
 
-int Judge(const QuotingCase& c, QuoteContext& context) {
+// A command written with the macro's bytes between { and }: the command, and each byte's mark.
+struct MarkedCommand {
+  explicit MarkedCommand(const std::string& marked) {
+    uint8_t mark = 0;
+    for (char ch : marked) {
+      if (ch == '{' || ch == '}') {
+        mark = ch == '{' ? 1 : 0;
+        continue;
+      }
+      command += ch;
+      origin.push_back(mark);
+    }
+  }
   std::string command;
   std::vector<uint8_t> origin;
-  uint8_t mark = 0;
-  for (char ch : c.marked) {
-    if (ch == '{' || ch == '}') {
-      mark = ch == '{' ? 1 : 0;
-      continue;
-    }
-    command += ch;
-    origin.push_back(mark);
-  }
-  return FirstUnsafeByte(c.style, Short(command), origin.data(), 1, context);
+};
+
+int Judge(const QuotingCase& c, QuoteContext& context) {
+  MarkedCommand m(c.marked);
+  return FirstUnsafeByte(c.style, Short(m.command), m.origin.data(), 1, context);
 }
 
 TEST(InterpreterQuotingTest, EachStyleJudgesTheBytesItsQuotesDoNotHold) {
@@ -141,18 +148,8 @@ TEST(InterpreterQuotingTest, PipeBarIsFoundOnlyWhereTheInterpreterReadsAPipeline
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marked);
-    std::string command;
-    std::vector<uint8_t> origin;
-    uint8_t mark = 0;
-    for (char ch : c.marked) {
-      if (ch == '{' || ch == '}') {
-        mark = ch == '{' ? 1 : 0;
-        continue;
-      }
-      command += ch;
-      origin.push_back(mark);
-    }
-    EXPECT_EQ(FirstPipeBar(c.style, Short(command), origin.data()), c.bar_at);
+    MarkedCommand m(c.marked);
+    EXPECT_EQ(FirstPipeBar(c.style, Short(m.command), m.origin.data()), c.bar_at);
   }
 }
 
