@@ -473,7 +473,8 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
     // The node's processor must be one that Windows runs: every runstring, the shared one and
     // those of jobs with their own (the weekly digest, due on some days only), calls a cmd
     // script. Its output goes to NUL, so it writes its log itself, the redirection first.
-    box_.Write("fido/post.cmd", "@>>sent.log echo %1\r\n");
+    // Its error output, as a real processor's would, goes to the log with the run's.
+    box_.Write("fido/post.cmd", "@>>sent.log echo %1\r\n@echo posted %1 1>&2\r\n");
     const std::string processor = "runstring post.cmd @FileName@";
     box_.Write("fido/common.cfg", Lines({"fileecho EXAMPLE.FILES", processor}));
     for (const auto& entry : fs::directory_iterator(box_.HostPath("fido/jobs"))) {
@@ -483,12 +484,23 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
     }
     std::error_code ec;
     fs::remove(box_.HostPath("fido/hatchlet.log"), ec);
-    Command c = Shell("WINEDEBUG=-all WINEPREFIX='" HATCHLET_DOCS_WINEPREFIX "' wine cmd /c '" +
-                      command.substr(7) + "' </dev/null");
+    // As the scheduler starts it: one process made from the line, in the system directory, and
+    // nothing of this shell's directory. start hands its arguments on joined by blanks, so each
+    // word goes as one argument and the command line is the line's own.
+    std::string words, word;
+    for (std::istringstream in(command); in >> word;) words += " '" + word + "'";
+    Command c = Shell("WINEDEBUG=-all WINEPREFIX='" HATCHLET_DOCS_WINEPREFIX
+                      "' wine start /wait /b /d 'C:\\windows\\system32'" +
+                      words + " </dev/null");
     EXPECT_EQ(c.exit_code, 0) << b.where << ":\n" << c.out;
     EXPECT_NE(box_.Read("fido/hatchlet.log").find("Hatchlet [W32]"), std::string::npos)
         << b.where << ":\n"
         << c.out;
+    // The first line sends, so its log holds the processor's error output too.
+    if (seen == 1) {
+      EXPECT_NE(box_.Read("fido/hatchlet.log").find("posted files/nodelist.txt"), std::string::npos)
+          << b.where;
+    }
   }
   EXPECT_GE(seen, 2);
   // The first line sent each job due today, through cmd; the later ones found them sent.

@@ -55,7 +55,7 @@ for run in 1 2; do
         tr -d '\r') || fail "run $run: run-examples.bat failed:
 $out"
   # The batch file runs the jobs twice: each job due today is sent in its first run alone.
-  sent=$(tr -d "\r" <"$examples/sent.log" 2>/dev/null || true)
+  sent=$(tr -d "\r" 2>/dev/null <"$examples/sent.log" || true)
   due=daily
   case $(date +%a) in Mon | Wed | Fri) due="$due weekly" ;; esac
   case $(date +%d) in 01 | 15) due="$due monthly" ;; esac
