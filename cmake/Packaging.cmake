@@ -74,6 +74,22 @@ if(WIN32)
     message(WARNING "neither groff nor mandoc found: the zip will lack the manuals (*.txt)")
   endif()
 
+  # The Windows manual, with the version filled in as in the manual pages.
+  set(w32_manual_in ${PROJECT_BINARY_DIR}/hatchlet-w32.txt.in)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/hatchlet-w32.txt.in)
+  file(READ ${PROJECT_SOURCE_DIR}/docs/hatchlet-w32.txt.in text)
+  string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" text "${text}")
+  file(WRITE ${w32_manual_in}.new "${text}")
+  configure_file(${w32_manual_in}.new ${w32_manual_in} COPYONLY)
+  set(out ${PROJECT_BINARY_DIR}/package/hatchlet-w32.txt)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${w32_manual_in} -DOUT=${out}
+            -P ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake
+    DEPENDS ${w32_manual_in} ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake)
+  list(APPEND text_outputs ${out})
+  install(FILES ${out} DESTINATION .)
+
   # The zip's examples are the Windows ones (backslash names, a batch file for the processor), with
   # the host's sample files and flags directory: all of them text that cmd.exe and the build read.
   set(windows_examples)

@@ -457,6 +457,16 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
   for (const Block& b : ManBlocks("docs/hatchlet.1.in")) {
     if (b.text.rfind("schtasks", 0) == 0) blocks.push_back({"bat", "", false, b.text, b.where});
   }
+  // The Windows manual, plain text: its line indented, on one line.
+  std::istringstream w32(ReadFile(kSource + "/docs/hatchlet-w32.txt.in"));
+  int number = 0;
+  for (std::string line; std::getline(w32, line);) {
+    ++number;
+    size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos || line.compare(start, 9, "schtasks ") != 0) continue;
+    blocks.push_back({"bat", "", false, line.substr(start) + "\n",
+                      "docs/hatchlet-w32.txt.in:" + std::to_string(number)});
+  }
   for (const Block& b : blocks) {
     if (b.kind != "bat") continue;
     ++seen;
@@ -502,7 +512,7 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
           << b.where;
     }
   }
-  EXPECT_GE(seen, 2);
+  EXPECT_GE(seen, 3);
   // The first line sent each job due today, through cmd; the later ones found them sent.
   std::string sent = box_.Read("fido/sent.log");
   EXPECT_EQ(Count(sent, "files/nodelist.txt"), 1) << sent;

@@ -18,7 +18,8 @@ cleanup() {
 trap cleanup EXIT
 unzip -q "$zip" -d "$work"
 top=$work/hatchlet-$version-w32
-for file in hatchlet.exe hatchlet-check.exe hatchlet.txt hatchlet-check.txt examples/daily.cfg \
+for file in hatchlet.exe hatchlet-check.exe hatchlet.txt hatchlet-check.txt hatchlet-w32.txt \
+            examples/daily.cfg \
             examples/common.cfg examples/weekly.cfg examples/monthly.cfg \
             examples/fake-processor.bat examples/run-examples.bat examples/files/nodelist.txt \
             examples/flags/README; do
@@ -48,10 +49,11 @@ wineserver -p </dev/null >/dev/null 2>&1 || true
 wine cmd /c exit </dev/null >/dev/null 2>&1
 unzip -q "$zip" -d "$prefix/drive_c"
 examples=$prefix/drive_c/hatchlet-$version-w32/examples
-# As the manual says: from a command prompt, whatever its directory, run the batch file.
+# As the Windows manual says: its command typed at a prompt (C:\>) in cmd.exe.
+command=$(tr -d '\r' <"$top/hatchlet-w32.txt" | sed -n 's/^ *C:\\>\(.*run-examples\.bat\)$/\1/p')
+[ -n "$command" ] || fail "hatchlet-w32.txt gives no command for run-examples.bat"
 for run in 1 2; do
-  out=$(cd "$prefix/drive_c" &&
-        wine cmd /c "C:\\hatchlet-$version-w32\\examples\\run-examples.bat" </dev/null 2>&1 |
+  out=$(cd "$prefix/drive_c" && wine cmd /c "$command" </dev/null 2>&1 |
         tr -d '\r') || fail "run $run: run-examples.bat failed:
 $out"
   # The batch file runs the jobs twice: each job due today is sent in its first run alone.
