@@ -52,6 +52,10 @@ examples=$prefix/drive_c/hatchlet-$version-w32/examples
 # As the Windows manual says: its command typed at a prompt (C:\>) in cmd.exe.
 command=$(tr -d '\r' <"$top/hatchlet-w32.txt" | sed -n 's/^ *C:\\>\(.*run-examples\.bat\)$/\1/p')
 [ -n "$command" ] || fail "hatchlet-w32.txt gives no command for run-examples.bat"
+# What the manual shows the first run print, as it prints it.
+shown=$(tr -d '\r' <"$top/hatchlet-w32.txt" |
+        sed -n '/^    Hatchlet \[W32\]/,/^    done!$/s/^    //p')
+[ -n "$shown" ] || fail "hatchlet-w32.txt shows no first run"
 for run in 1 2; do
   out=$(cd "$prefix/drive_c" && wine cmd /c "$command" </dev/null 2>&1 |
         tr -d '\r') || fail "run $run: run-examples.bat failed:
@@ -75,7 +79,10 @@ $out"
 $out" ;; esac
     fi
   done
-  case $out in *"Hatchlet [W32]"*) ;; *) fail "run $run: no banner:
+  first=${out%%== second run*}
+  case $first in *"$shown"*) ;; *) fail "run $run: the first run is not as the manual shows:
+$shown
+--- it printed:
 $out" ;; esac
 done
 echo "check_zip: $(basename "$zip") is good; its examples ran twice under wine ($due sent)"
