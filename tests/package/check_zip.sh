@@ -6,7 +6,7 @@
 set -eu
 version=$1
 zip=build/w32/hatchlet-$version-w32.zip
-fail() { echo "check_zip: $*" >&2; exit 1; }
+fail() { printf "check_zip: %s\n" "$*" >&2; exit 1; }
 command -v unzip >/dev/null 2>&1 || { echo "check_zip: unzip not found, skipped"; exit 77; }
 [ -f "$zip" ] || fail "no $zip"
 work=$(mktemp -d "${TMPDIR:-/tmp}/hatchlet-zip-XXXXXX")
