@@ -1,6 +1,6 @@
 # Installing and packaging. The host build installs the program and its manual page under the
 # prefix and packs them into a .deb; the W32 build packs hatchlet.exe, the manual rendered to
-# text and the examples with CR LF line ends into a zip.
+# text and its own examples (examples/windows) with CR LF line ends into a zip.
 
 # The version in a manual page comes from the project, like the one in the banner. Only that one
 # name is replaced: configure_file would empty the page's @FileName@ and the other macros.
@@ -74,14 +74,33 @@ if(WIN32)
     message(WARNING "neither groff nor mandoc found: the zip will lack the manuals (*.txt)")
   endif()
 
-  foreach(example IN LISTS HATCHLET_EXAMPLE_JOBS)
-    get_filename_component(subdir ${example} DIRECTORY)
-    if(example MATCHES "[.]sh$")
-      # sh, as Git for Windows brings it, would take a CR for part of each command.
-      install(FILES examples/${example} DESTINATION examples/${subdir})
-      continue()
-    endif()
-    set(out ${PROJECT_BINARY_DIR}/package/examples/${example})
+  # The Windows manual, with the version filled in as in the manual pages.
+  set(w32_manual_in ${PROJECT_BINARY_DIR}/hatchlet-w32.txt.in)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/hatchlet-w32.txt.in)
+  file(READ ${PROJECT_SOURCE_DIR}/docs/hatchlet-w32.txt.in text)
+  string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" text "${text}")
+  file(WRITE ${w32_manual_in}.new "${text}")
+  configure_file(${w32_manual_in}.new ${w32_manual_in} COPYONLY)
+  set(out ${PROJECT_BINARY_DIR}/package/hatchlet-w32.txt)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${w32_manual_in} -DOUT=${out}
+            -P ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake
+    DEPENDS ${w32_manual_in} ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake)
+  list(APPEND text_outputs ${out})
+  install(FILES ${out} DESTINATION .)
+
+  # The zip's examples are the Windows ones (backslash names, a batch file for the processor), with
+  # the host's sample files and flags directory: all of them text that cmd.exe and the build read.
+  set(windows_examples)
+  foreach(example common.cfg daily.cfg weekly.cfg monthly.cfg fake-processor.bat run-examples.bat)
+    list(APPEND windows_examples windows/${example})
+  endforeach()
+  foreach(example IN LISTS windows_examples ITEMS files/nodelist.txt files/stats.txt
+                  files/digest.zip flags/README)
+    string(REGEX REPLACE "^windows/" "" shipped ${example})
+    get_filename_component(subdir ${shipped} DIRECTORY)
+    set(out ${PROJECT_BINARY_DIR}/package/examples/${shipped})
     add_custom_command(
       OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${PROJECT_SOURCE_DIR}/examples/${example}

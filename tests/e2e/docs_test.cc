@@ -457,6 +457,16 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
   for (const Block& b : ManBlocks("docs/hatchlet.1.in")) {
     if (b.text.rfind("schtasks", 0) == 0) blocks.push_back({"bat", "", false, b.text, b.where});
   }
+  // The Windows manual, plain text: its line indented, on one line.
+  std::istringstream w32(ReadFile(kSource + "/docs/hatchlet-w32.txt.in"));
+  int number = 0;
+  for (std::string line; std::getline(w32, line);) {
+    ++number;
+    size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos || line.compare(start, 9, "schtasks ") != 0) continue;
+    blocks.push_back({"bat", "", false, line.substr(start) + "\n",
+                      "docs/hatchlet-w32.txt.in:" + std::to_string(number)});
+  }
   for (const Block& b : blocks) {
     if (b.kind != "bat") continue;
     ++seen;
@@ -473,7 +483,8 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
     // The node's processor must be one that Windows runs: every runstring, the shared one and
     // those of jobs with their own (the weekly digest, due on some days only), calls a cmd
     // script. Its output goes to NUL, so it writes its log itself, the redirection first.
-    box_.Write("fido/post.cmd", "@>>sent.log echo %1\r\n");
+    // Its error output, as a real processor's would, goes to the log with the run's.
+    box_.Write("fido/post.cmd", "@>>sent.log echo %1\r\n@echo posted %1 1>&2\r\n");
     const std::string processor = "runstring post.cmd @FileName@";
     box_.Write("fido/common.cfg", Lines({"fileecho EXAMPLE.FILES", processor}));
     for (const auto& entry : fs::directory_iterator(box_.HostPath("fido/jobs"))) {
@@ -483,14 +494,25 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
     }
     std::error_code ec;
     fs::remove(box_.HostPath("fido/hatchlet.log"), ec);
-    Command c = Shell("WINEDEBUG=-all WINEPREFIX='" HATCHLET_DOCS_WINEPREFIX "' wine cmd /c '" +
-                      command.substr(7) + "' </dev/null");
+    // As the scheduler starts it: one process made from the line, in the system directory, and
+    // nothing of this shell's directory. start hands its arguments on joined by blanks, so each
+    // word goes as one argument and the command line is the line's own.
+    std::string words, word;
+    for (std::istringstream in(command); in >> word;) words += " '" + word + "'";
+    Command c = Shell("WINEDEBUG=-all WINEPREFIX='" HATCHLET_DOCS_WINEPREFIX
+                      "' wine start /wait /b /d 'C:\\windows\\system32'" +
+                      words + " </dev/null");
     EXPECT_EQ(c.exit_code, 0) << b.where << ":\n" << c.out;
     EXPECT_NE(box_.Read("fido/hatchlet.log").find("Hatchlet [W32]"), std::string::npos)
         << b.where << ":\n"
         << c.out;
+    // The first line sends, so its log holds the processor's error output too.
+    if (seen == 1) {
+      EXPECT_NE(box_.Read("fido/hatchlet.log").find("posted files/nodelist.txt"), std::string::npos)
+          << b.where;
+    }
   }
-  EXPECT_GE(seen, 2);
+  EXPECT_GE(seen, 3);
   // The first line sent each job due today, through cmd; the later ones found them sent.
   std::string sent = box_.Read("fido/sent.log");
   EXPECT_EQ(Count(sent, "files/nodelist.txt"), 1) << sent;
