@@ -990,9 +990,13 @@ TEST(EveryBuildHelpTest, NamesEveryOptionAndTheManuals) {
                              "\r\n  -V, --version  ", "\r\n  --  "}) {
       EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
     }
+    // The W32 zip adds a manual of that build's own.
     const std::string manuals =
         host ? "\r\nmanual pages: hatchlet(1), hatchlet-check(1)\r\n\r\n"
-             : "\r\ntext manuals beside the program: hatchlet.txt, hatchlet-check.txt\r\n\r\n";
+        : CurrentProfile().name == "w32"
+            ? "\r\ntext manuals beside the program: hatchlet-w32.txt, hatchlet.txt, "
+              "hatchlet-check.txt\r\n\r\n"
+            : "\r\ntext manuals beside the program: hatchlet.txt, hatchlet-check.txt\r\n\r\n";
     EXPECT_EQ(r.out.size() - r.out.rfind(manuals), manuals.size()) << r.out;
     EXPECT_FALSE(box.Exists("proc.log"));
   }

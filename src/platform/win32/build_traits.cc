@@ -10,7 +10,10 @@ const char* const kProgramExtensions[] = {".COM", ".EXE", ".BAT", ".CMD", nullpt
 
 }  // namespace
 
-constexpr backend::BuildTraits backend::kTraits = {.tag = "W32",
-                                                   .program_extensions = kProgramExtensions};
+constexpr backend::BuildTraits backend::kTraits = {
+    .tag = "W32",
+    .manuals =
+        "text manuals beside the program: hatchlet-w32.txt, hatchlet.txt, hatchlet-check.txt",
+    .program_extensions = kProgramExtensions};
 
 }  // namespace hatchlet
