@@ -61,6 +61,12 @@ class CheckReport {
   void PrintBlock();
   // A block that is counted but not shown (--list shows a line per job instead).
   void DropBlock();
+  // The block's findings so far, as shown: whether each is an error, its text; and how many
+  // more there were than it keeps.
+  int FindingCount() const { return finding_count_; }
+  bool FindingIsError(int i) const { return findings_[i].error; }
+  const ShortStr& FindingText(int i) const { return findings_[i].text; }
+  int UnshownFindings() const { return unshown_findings_; }
   int32_t ErrorCount() const { return errors_; }
   int32_t WarningCount() const { return warnings_; }
 
@@ -196,6 +202,13 @@ class SendDays {
 
 // --- One config, planned as a run plans it --------------------------------------------------
 
+// A finding of a config, kept for the list, which shows them under its table.
+struct ListFinding {
+  bool error = false;
+  ShortStr text;
+};
+inline constexpr int kListFindings = 4;  // a config's first ones; the rest are counted
+
 // What the calendar and the list keep of each config.
 struct CheckedJob {
   ShortStr name;
@@ -206,6 +219,9 @@ struct CheckedJob {
   JobDays days;
   PackedFileTime last_sent = kMissingFile;
   ShortStr now;  // what a run would do on the checked day, in a few words
+  ListFinding findings[kListFindings];
+  int finding_count = 0;
+  int more_findings = 0;
 };
 
 // The values a config starts from, and which earlier config left each in the record.

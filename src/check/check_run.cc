@@ -115,6 +115,8 @@ void RunCheck(int argc, char** argv) {
       StopProgram(kCheckErrors);
     }
     CheckConfig(run, position);
+    // Without -k a run never reads the configs after the one it stops at.
+    if (stopped_at != 0) jobs[position - 1].now = "not reached";
     if (stopped_at == 0 && days.Stops(position, 0) && !options.run.keep_going) {
       stopped_at = position;
       if (position < count && !options.list) {

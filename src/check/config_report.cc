@@ -362,6 +362,14 @@ void CheckConfig(CheckRun& run, int position) {
     CarryOver(reading, plan, position, carried);
   }
   if (options.list) {
+    for (int i = 0; i < report.FindingCount(); ++i) {
+      if (i < kListFindings) {
+        job.findings[job.finding_count++] = {report.FindingIsError(i), report.FindingText(i)};
+      } else {
+        ++job.more_findings;
+      }
+    }
+    job.more_findings += report.UnshownFindings();
     report.DropBlock();
   } else {
     report.PrintBlock();

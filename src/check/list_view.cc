@@ -20,6 +20,27 @@ void Cells(const SendDays& days, const CheckedJob& job, int position, ShortStr (
   cells[5] = Printable(job.now);
 }
 
+// Under the table, each config's findings as its block would show them, so that a warning the
+// table only counts can be read.
+void PrintListFindings(const CheckedJob* jobs, int count) {
+  bool any = false;
+  for (int p = 1; p <= count; ++p) {
+    const CheckedJob& job = jobs[p - 1];
+    if (job.finding_count == 0) continue;
+    if (!any) Line("findings:");
+    any = true;
+    Line(ShortStr("  ") + Printable(job.name));
+    for (int i = 0; i < job.finding_count; ++i) {
+      Line(ShortStr(job.findings[i].error ? "    error    " : "    warning  ") +
+           job.findings[i].text);
+    }
+    if (job.more_findings > 0) {
+      Line(ShortStr("    and ") + IntToText(job.more_findings) + " more findings");
+    }
+  }
+  if (any) EndLine();
+}
+
 }  // namespace
 
 void PrintJobList(const SendDays& days, const CheckedJob* jobs, int count) {
@@ -51,6 +72,7 @@ void PrintJobList(const SendDays& days, const CheckedJob* jobs, int count) {
     EndLine();
   }
   EndLine();
+  PrintListFindings(jobs, count);
 }
 
 }  // namespace hatchlet

@@ -798,6 +798,47 @@ std::vector<CheckCase> Cases() {
        .args = {due_monday, "a.cfg"},
        .exit_code = 0,
        .shows = {"description tab^Ax^?y "}});
+  // --- The list and the calendar ----------------------------------------------------------------
+  // Without -k a run stops at stop.cfg and never reads b.cfg; with -k it goes on and sends it.
+  const std::string stop_cfg = Job("c", "fortnightly");
+  c.push_back({.name = "list_shows_not_reached_after_a_config_that_stops_the_run",
+               .files = {{"a.cfg", Job("a", "daily")},
+                         {"stop.cfg", stop_cfg},
+                         {"b.cfg", Job("b", "daily")}},
+               .args = {due_monday, "--list", "a.cfg", "stop.cfg", "b.cfg"},
+               .exit_code = 2,
+               .shows = {"\na.cfg NEWFILES daily never 2027-01-05 (Tue) send\n",
+                         "\nb.cfg NEWFILES daily never never not reached\n"}});
+  c.push_back({.name = "list_with_keep_going_reaches_the_configs_after_a_stop",
+               .files = {{"stop.cfg", stop_cfg}, {"b.cfg", Job("b", "daily")}},
+               .args = {due_monday, "-k", "--list", "stop.cfg", "b.cfg"},
+               .exit_code = 2,
+               .shows = {"\nb.cfg NEWFILES daily never 2027-01-05 (Tue) send\n"},
+               .hides = {"not reached"}});
+  // The list's warnings and errors are read under its table, config by config.
+  c.push_back(
+      {.name = "list_shows_the_findings_under_its_table",
+       .files = {{"a.cfg", Job("a", "daily") + "colour red\n"},
+                 {"b.cfg", Job("b", "daily")},
+                 {"stop.cfg", stop_cfg}},
+       .args = {due_monday, "-k", "--list", "a.cfg", "b.cfg", "stop.cfg"},
+       .exit_code = 2,
+       .shows = {"\nfindings:\na.cfg\nwarning {DU}A.CFG(7): unknown keyword - COLOUR\n"
+                 "stop.cfg\nerror a run stops here: a schedule is daily, weekly DAYS or monthly "
+                 "DAYS, unquoted\n\n1 error, 1 warning\n"},
+       .hides = {"\nb.cfg\n"}});
+  c.push_back({.name = "list_without_findings_has_none_under_its_table",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {due_monday, "--list", "a.cfg"},
+               .exit_code = 0,
+               .hides = {"findings:"}});
+  // The row that holds the 1st is named by the month that begins in it, the first row too.
+  c.push_back({.name = "calendar_names_a_month_on_the_row_of_its_first_day",
+               .files = {{"a.cfg", Job("a", "monthly 1")}},
+               .args = {"--date=2026-12-31", "--calendar=6", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"\nJan 2027 28 29 30 [31] 1 A 2 3\n4 5 6",
+                         "\n25 26 27 28 29 30 31\nFeb 2027 1 A 2 3 4 5 6 7\n\n"}});
   return c;
 }
 
@@ -936,8 +977,8 @@ TEST_F(CheckTest, CalendarOfFourWeeksByDefaultAndOfJobsNeverDue) {
   std::string calendar = r.out.substr(at, r.out.rfind("\r\n\r\n") + 4 - at);
   EXPECT_EQ(calendar,
             Lines({"calendar    Mo    Tu    We    Th    Fr    Sa    Su",
-                   "Mar 2027    29    30    31   [ 1]    2     3     4",
-                   "Apr 2027     5     6     7     8     9    10    11",
+                   "Apr 2027    29    30    31   [ 1]    2     3     4",
+                   "             5     6     7     8     9    10    11",
                    "            12    13    14    15    16    17    18",
                    "            19    20    21    22    23    24    25", "",
                    "  A  a.cfg  monthly 31", "  B  b.cfg  weekly mon,fri: never due", ""}));
