@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work"
 top=$work/hatchlet-$version-w32
 for file in hatchlet.exe hatchlet-check.exe hatchlet.txt hatchlet-check.txt examples/daily.cfg \
-            examples/common.cfg examples/flags/README; do
+            examples/common.inc examples/flags/README; do
   [ -f "$top/$file" ] || { (cd "$work" && find . -type f); fail "$file is not in the zip"; }
 done
 # Every line of a config ends in CR LF, as the Windows build reads it.
