@@ -369,6 +369,17 @@ class DocsTest : public testing::Test {
       EXPECT_NE((logged ? box_.Read(log) : c.out).find("Fatal: "), std::string::npos) << c.out;
     }
     box_.Write(job, config);
+    // A config that stops (the digest, before the file list) holds up no later job: -k.
+    const std::string digest = "fido/jobs/digest.cfg";
+    const std::string digest_config = box_.Read(digest);
+    box_.Write(digest, digest_config + "when sometimes\r\n");
+    fs::remove(box_.HostPath("fido/flags/daily.flg"));
+    c = Cron(entry);
+    box_.Write(digest, digest_config);
+    EXPECT_EQ(c.exit_code, 255) << c.out;
+    EXPECT_NE(c.out.find("creating flag flags/daily.flg"), std::string::npos)
+        << "a failed config held up the jobs after it:\n"
+        << c.out;
   }
 
   // Every command line of the block, without its comment, is one the scripts run: none of them
