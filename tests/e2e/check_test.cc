@@ -904,17 +904,25 @@ std::vector<CheckCase> Cases() {
                .shows = {"\na.cfg NEWFILES daily never 2027-01-03 10:15 left 2027-01-05",
                          "\nb.cfg NEWFILES daily never 2027-01-03 10:30 sent 2027-01-05",
                          "\nno findings\n"}});
-  // A log that is missing, or no file to read, is a warning; the list then has no LAST RESULT.
-  for (const char* log : {"missing.log", "files"}) {
-    c.push_back({.name = std::string("log_that_cannot_be_read_is_a_warning_") +
-                         (log[0] == 'm' ? "missing" : "directory"),
-                 .files = {{"a.cfg", Job("a", "daily")}},
-                 .args = {due_monday, std::string("--log=") + log, "--list", "a.cfg"},
-                 .exit_code = 1,
-                 .shows = {std::string("\nthe log\nlog ") + log +
-                               "\nwarning the run's log cannot be read: no job's last result is "
-                               "known\n\nCONFIG ECHO SCHEDULE LAST SENT NEXT SEND NOW\n",
-                           "\nno errors, 1 warning\n"}});
+  // A log that is missing, or no file to read (a directory, a FIFO that no run writes: the
+  // check must not wait for one), is a warning; the list then has no LAST RESULT.
+  for (const auto& [kind, log] : {std::pair<const char*, const char*>{"missing", "missing.log"},
+                                  {"directory", "files"},
+                                  {"fifo", "fifo.log"}}) {
+    c.push_back(
+        {.name = std::string("log_that_cannot_be_read_is_a_warning_") + kind,
+         .files = {{"a.cfg", Job("a", "daily")}},
+         .setup =
+             std::string(kind) != "fifo"
+                 ? std::function<void(Sandbox&)>()
+                 : [](Sandbox&
+                          box) { ASSERT_EQ(mkfifo(box.HostPath("fifo.log").c_str(), 0600), 0); },
+         .args = {due_monday, std::string("--log=") + log, "--list", "a.cfg"},
+         .exit_code = 1,
+         .shows = {std::string("\nthe log\nlog ") + log +
+                       "\nwarning the run's log cannot be read: no job's last result is "
+                       "known\n\nCONFIG ECHO SCHEDULE LAST SENT NEXT SEND NOW\n",
+                   "\nno errors, 1 warning\n"}});
   }
   return c;
 }
