@@ -26,7 +26,7 @@ if(TARGET hatchlet-check)
 endif()
 
 set(HATCHLET_EXAMPLE_JOBS
-  common.cfg daily.cfg weekly.cfg monthly.cfg fake-processor.sh
+  common.inc daily.cfg weekly.cfg monthly.cfg fake-processor.sh
   files/nodelist.txt files/stats.txt files/digest.zip flags/README
 )
 

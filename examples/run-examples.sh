@@ -8,8 +8,8 @@ cmake --build --preset host --target hatchlet
 cd examples
 rm -f flags/*.flg sent.log
 echo "== first run"
-../build/host/hatchlet daily.cfg weekly.cfg monthly.cfg
+../build/host/hatchlet *.cfg
 echo "== second run"
-../build/host/hatchlet daily.cfg weekly.cfg monthly.cfg
+../build/host/hatchlet *.cfg
 echo "== what the processor was asked to send (sent.log)"
 cat sent.log

@@ -69,9 +69,10 @@ void DrawCalendar(const SendDays& days, const CheckedJob* jobs, int count, int32
   ShortStr last_label;
   for (int32_t w = 0; w < weeks; ++w) {
     DateParts monday = AddDays(start, w * 7);
-    // The first row names the month it starts in; a later one the month it ends in, when that
-    // is a new one.
-    ShortStr label = MonthLabel(w == 0 ? monday : AddDays(monday, 6));
+    // A row that holds the 1st of a month is named by that month; the first row, holding none,
+    // by the month it lies in.
+    DateParts sunday = AddDays(monday, 6);
+    ShortStr label = MonthLabel(sunday.day <= 7 ? sunday : monday);
     Pad(label == last_label ? ShortStr() : label, kLabelWidth);
     last_label = label;
     for (int d = 0; d < 7; ++d) {

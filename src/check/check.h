@@ -20,6 +20,7 @@ struct CheckOptions {
   DateParts date;
   int32_t calendar_weeks = 0;  // 0: no calendar
   bool list = false;           // one line per job instead of its block
+  ShortStr log;                // the run's log to read; empty for none
   RunOptions run;              // the run's options that the check predicts
   int first_config = 1;        // argument index
   int config_count = 0;
@@ -61,6 +62,12 @@ class CheckReport {
   void PrintBlock();
   // A block that is counted but not shown (--list shows a line per job instead).
   void DropBlock();
+  // The block's findings so far, as shown: whether each is an error, its text; and how many
+  // more there were than it keeps.
+  int FindingCount() const { return finding_count_; }
+  bool FindingIsError(int i) const { return findings_[i].error; }
+  const ShortStr& FindingText(int i) const { return findings_[i].text; }
+  int UnshownFindings() const { return unshown_findings_; }
   int32_t ErrorCount() const { return errors_; }
   int32_t WarningCount() const { return warnings_; }
 
@@ -196,6 +203,27 @@ class SendDays {
 
 // --- One config, planned as a run plans it --------------------------------------------------
 
+// A finding of a config, kept for the list, which shows them under its table.
+struct ListFinding {
+  bool error = false;
+  ShortStr text;
+};
+inline constexpr int kListFindings = 4;  // a config's first ones; the rest are counted
+
+// A config's last result in the run's log ("held by another run" passed over), and the runs
+// that failed it since it was last sent or marked sent.
+struct LogResult {
+  enum Kind : uint8_t { kNone, kSent, kFailed, kLeft } kind = kNone;
+  ShortStr when;  // "2026-12-31 09:30"
+  ShortStr text;  // "sent", "failed (exit code 3)", "left", "marked as sent"
+  int32_t failures = 0;
+};
+// Takes one line of the log (its bytes without the line end) into the result of the config
+// that the run names `config`; false for a line that is not that config's.
+bool TakeLogLine(const uint8_t* line, int length, const ShortStr& config, LogResult& result);
+// Reads the log for each config named in `configs`; false when it cannot be read.
+bool ReadRunLog(const ShortStr& log, const ShortStr* configs, int count, LogResult* results);
+
 // What the calendar and the list keep of each config.
 struct CheckedJob {
   ShortStr name;
@@ -205,7 +233,11 @@ struct CheckedJob {
   ShortStr when;  // as written; empty for a config without one
   JobDays days;
   PackedFileTime last_sent = kMissingFile;
-  ShortStr now;  // what a run would do on the checked day, in a few words
+  ShortStr now;    // what a run would do on the checked day, in a few words
+  LogResult last;  // from the run's log, with --log
+  ListFinding findings[kListFindings];
+  int finding_count = 0;
+  int more_findings = 0;
 };
 
 // The values a config starts from, and which earlier config left each in the record.
@@ -245,7 +277,8 @@ ShortStr StopReason(const JobReading& reading, const JobPlan& plan);
 void DrawCalendar(const SendDays& days, const CheckedJob* jobs, int count, int32_t weeks,
                   const DateParts& checked_day);
 // A line per job, as a list of timers reads.
-void PrintJobList(const SendDays& days, const CheckedJob* jobs, int count);
+// With the run's log read, a column of each job's last result.
+void PrintJobList(const SendDays& days, const CheckedJob* jobs, int count, bool log_read);
 
 // --- The check ------------------------------------------------------------------------------
 

@@ -69,6 +69,28 @@ void CheckClock(CheckReport& report, const ClockMoment& moment) {
   StopProgram(report.WarningCount() > 0 ? kCheckWarnings : kCheckClean);
 }
 
+// With --log, each config's last result in the run's log, by the name the run gives it; a log
+// that cannot be read is a warning and leaves every result unknown.
+bool ReadLastResults(CheckReport& report, const CheckOptions& options, CheckedJob* jobs) {
+  if (options.log.Empty()) return false;
+  int count = options.config_count > kMostConfigs ? kMostConfigs : options.config_count;
+  GrowableArray<ShortStr> names(count);
+  GrowableArray<LogResult> results(count);
+  for (int p = 0; p < count; ++p) {
+    ShortStr path;
+    if (FullPathFits(Argument(options.first_config + p), path)) names[p] = UpperText(path);
+  }
+  if (ReadRunLog(options.log, names.Data(), count, results.Data())) {
+    for (int p = 0; p < count; ++p) jobs[p].last = results[p];
+    return true;
+  }
+  report.BeginBlock("the log");
+  report.AddRow("log", options.log);
+  report.AddWarning("the run's log cannot be read: no job's last result is known");
+  report.PrintBlock();
+  return false;
+}
+
 }  // namespace
 
 void RunCheck(int argc, char** argv) {
@@ -107,6 +129,7 @@ void RunCheck(int argc, char** argv) {
   CheckFlagLooker looker(moment);
   SendDays days(moment.local, calendar_days > kSendDaysAhead ? calendar_days : kSendDaysAhead + 1,
                 count, options.run.keep_going);
+  bool log_read = ReadLastResults(report, options, jobs.Data());
   CheckRun run{moment, options, report, CarriedValues(), looker, days, jobs.Data()};
   int stopped_at = 0;
   for (int position = 1; position <= count; ++position) {
@@ -115,6 +138,8 @@ void RunCheck(int argc, char** argv) {
       StopProgram(kCheckErrors);
     }
     CheckConfig(run, position);
+    // Without -k a run never reads the configs after the one it stops at.
+    if (stopped_at != 0) jobs[position - 1].now = "not reached";
     if (stopped_at == 0 && days.Stops(position, 0) && !options.run.keep_going) {
       stopped_at = position;
       if (position < count && !options.list) {
@@ -124,7 +149,7 @@ void RunCheck(int argc, char** argv) {
       }
     }
   }
-  if (options.list) PrintJobList(days, jobs.Data(), count);
+  if (options.list) PrintJobList(days, jobs.Data(), count, log_read);
   if (options.calendar_weeks > 0) {
     DrawCalendar(days, jobs.Data(), count, options.calendar_weeks, moment.local);
   }

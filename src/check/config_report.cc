@@ -284,6 +284,20 @@ void CarryOver(const JobReading& reading, const JobPlan& plan, int position,
   carried.values = plan.after;
 }
 
+// The config's last result in the run's log, and the runs that failed it since its last send.
+void AddLastResultRows(CheckReport& report, const LogResult& last) {
+  if (last.kind == LogResult::kNone) {
+    report.AddRow("last result", "none in the log");
+    return;
+  }
+  report.AddRow("last result", last.when + " " + last.text);
+  report.AddRow("failures", IntToText(last.failures) + " since the last send in the log");
+  if (last.kind == LogResult::kFailed) {
+    report.AddWarning(ShortStr("the job's last result in the log is a failure: ") + last.when +
+                      " " + last.text);
+  }
+}
+
 }  // namespace
 
 void CheckConfig(CheckRun& run, int position) {
@@ -341,6 +355,7 @@ void CheckConfig(CheckRun& run, int position) {
     AddCommandRows(report, reading.values, plan);
     AddFileFindings(report, reading.values);
   }
+  if (!options.log.Empty()) AddLastResultRows(report, job.last);
   report.AddRow("a run would", ActionText(plan, options));
   ShortStr unreadable = ShortStr("\"Fatal: ") + kProcessorFailed +
                         "\": the interpreter cannot read the command: " + complaint;
@@ -362,6 +377,14 @@ void CheckConfig(CheckRun& run, int position) {
     CarryOver(reading, plan, position, carried);
   }
   if (options.list) {
+    for (int i = 0; i < report.FindingCount(); ++i) {
+      if (i < kListFindings) {
+        job.findings[job.finding_count++] = {report.FindingIsError(i), report.FindingText(i)};
+      } else {
+        ++job.more_findings;
+      }
+    }
+    job.more_findings += report.UnshownFindings();
     report.DropBlock();
   } else {
     report.PrintBlock();

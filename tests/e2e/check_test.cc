@@ -522,8 +522,8 @@ std::vector<CheckCase> Cases() {
        .args = {"--help"},
        .exit_code = 0,
        .shows = {"usage: hatchlet-check [--date YYYY-MM-DD]", "\n--date YYYY-MM-DD what",
-                 "\n--calendar[=N] the days", "\n--list one line", "\n-k, --keep-going a config",
-                 "\n--catch-up a job", "hatchlet-check(1)"}});
+                 "\n--calendar[=N] the days", "\n--list one line", "\n--log FILE the run's log",
+                 "\n-k, --keep-going a config", "\n--catch-up a job", "hatchlet-check(1)"}});
   c.push_back({.name = "most_weeks_of_a_calendar",
                .files = {{"a.cfg", Job("a", "daily")}},
                .args = {due_monday, "--calendar=260", "a.cfg"},
@@ -798,6 +798,132 @@ std::vector<CheckCase> Cases() {
        .args = {due_monday, "a.cfg"},
        .exit_code = 0,
        .shows = {"description tab^Ax^?y "}});
+  // --- The list and the calendar ----------------------------------------------------------------
+  // Without -k a run stops at stop.cfg and never reads b.cfg; with -k it goes on and sends it.
+  const std::string stop_cfg = Job("c", "fortnightly");
+  c.push_back({.name = "list_shows_not_reached_after_a_config_that_stops_the_run",
+               .files = {{"a.cfg", Job("a", "daily")},
+                         {"stop.cfg", stop_cfg},
+                         {"b.cfg", Job("b", "daily")}},
+               .args = {due_monday, "--list", "a.cfg", "stop.cfg", "b.cfg"},
+               .exit_code = 2,
+               .shows = {"\na.cfg NEWFILES daily never 2027-01-05 (Tue) send\n",
+                         "\nb.cfg NEWFILES daily never never not reached\n"}});
+  c.push_back({.name = "list_with_keep_going_reaches_the_configs_after_a_stop",
+               .files = {{"stop.cfg", stop_cfg}, {"b.cfg", Job("b", "daily")}},
+               .args = {due_monday, "-k", "--list", "stop.cfg", "b.cfg"},
+               .exit_code = 2,
+               .shows = {"\nb.cfg NEWFILES daily never 2027-01-05 (Tue) send\n"},
+               .hides = {"not reached"}});
+  // The list's warnings and errors are read under its table, config by config.
+  c.push_back(
+      {.name = "list_shows_the_findings_under_its_table",
+       .files = {{"a.cfg", Job("a", "daily") + "colour red\n"},
+                 {"b.cfg", Job("b", "daily")},
+                 {"stop.cfg", stop_cfg}},
+       .args = {due_monday, "-k", "--list", "a.cfg", "b.cfg", "stop.cfg"},
+       .exit_code = 2,
+       .shows = {"\nfindings:\na.cfg\nwarning {DU}A.CFG(7): unknown keyword - COLOUR\n"
+                 "stop.cfg\nerror a run stops here: a schedule is daily, weekly DAYS or monthly "
+                 "DAYS, unquoted\n\n1 error, 1 warning\n"},
+       .hides = {"\nb.cfg\n"}});
+  c.push_back({.name = "list_without_findings_has_none_under_its_table",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {due_monday, "--list", "a.cfg"},
+               .exit_code = 0,
+               .hides = {"findings:"}});
+  // The row that holds the 1st is named by the month that begins in it, the first row too.
+  c.push_back({.name = "calendar_names_a_month_on_the_row_of_its_first_day",
+               .files = {{"a.cfg", Job("a", "monthly 1")}},
+               .args = {"--date=2026-12-31", "--calendar=6", "a.cfg"},
+               .exit_code = 0,
+               .shows = {"\nJan 2027 28 29 30 [31] 1 A 2 3\n4 5 6",
+                         "\n25 26 27 28 29 30 31\nFeb 2027 1 A 2 3 4 5 6 7\n\n"}});
+  // --- The run's log ----------------------------------------------------------------------------
+  // Each config's last line other than "held", by the name the run gives it; a line longer than
+  // any a run writes, or not in a run's form, is passed over.
+  const std::string held = "2027-01-03 10:45:00 {DU}A.CFG held by another run\r\n";
+  c.push_back(
+      {.name = "list_with_a_log_shows_each_jobs_last_result",
+       .files = {{"a.cfg", Job("a", "daily")},
+                 {"b.cfg", Job("b", "daily")},
+                 {"c.cfg", Job("c", "daily")},
+                 {"run.log",
+                  "2027-01-02 10:00:00 {DU}A.CFG sent {D}FILES/A.ZIP to NEWFILES in 0.1 s\r\n"
+                  "2027-01-03 09:00:00 {DU}B.CFG marked as sent\r\n"
+                  "2027-01-03 10:30:00 {DU}A.CFG failed: fileecho processor returned error "
+                  "(exit code 3) in 1.5 s\r\n" +
+                      held + "2027-01-03 11:00:00 {DU}A.CFG sent " + std::string(3000, 'x') +
+                      "\r\n2027-01-03 11:00:00 {DU}A.CFG sent\x01\xff in 0.1 s\r\n"
+                      "garbage \x01\xff\r\n"}},
+       .args = {due_monday, "--log", "run.log", "--list", "a.cfg", "b.cfg", "c.cfg"},
+       .exit_code = 1,
+       .shows = {"\nCONFIG ECHO SCHEDULE LAST SENT LAST RESULT NEXT SEND NOW\n"
+                 "a.cfg NEWFILES daily never 2027-01-03 10:30 failed (exit code 3) 2027-01-05 "
+                 "(Tue) send\nb.cfg NEWFILES daily never 2027-01-03 09:00 marked as sent "
+                 "2027-01-05 (Tue) send\nc.cfg NEWFILES daily never none 2027-01-05 (Tue) send\n",
+                 "\na.cfg\nwarning the job's last result in the log is a failure: 2027-01-03 "
+                 "10:30 failed (exit code 3)\n\nno errors, 1 warning\n"}});
+  c.push_back(
+      {.name = "block_with_a_log_counts_the_failures_since_the_last_send",
+       .files = {{"a.cfg", Job("a", "daily")},
+                 {"b.cfg", Job("b", "daily")},
+                 {"run.log",
+                  "2027-01-01 10:00:00 {DU}A.CFG failed: fileecho processor returned error "
+                  "(exit code 1) in 0.2 s\r\n"
+                  "2027-01-02 10:00:00 {DU}A.CFG sent {D}FILES/A.ZIP to NEWFILES in 0.1 s\r\n"
+                  "2027-01-02 10:00:00 {DU}B.CFG sent {D}FILES/B.ZIP to NEWFILES in 0.1 s\r\n"
+                  "2027-01-03 10:00:00 {DU}A.CFG failed: fileecho processor returned error "
+                  "(exit code 1) in 0.2 s\r\n"
+                  "2027-01-03 10:15:00 {DU}A.CFG left: {D}a.flg is locked by a process that is "
+                  "not a run; the job is left for a later run\r\n"
+                  "2027-01-03 10:30:00 {DU}A.CFG failed: fileecho processor ran longer than 5 "
+                  "minutes and was stopped (stopped after 5 minutes) in 300.0 s\r\n" +
+                      held}},
+       .args = {due_monday, "--log=run.log", "a.cfg", "b.cfg"},
+       .exit_code = 1,
+       .shows = {"\nlast result 2027-01-03 10:30 failed (stopped after 5 minutes)\nfailures 2 "
+                 "since the last send in the log\na run would send:",
+                 "\nlast result 2027-01-02 10:00 sent\nfailures 0 since the last send in the "
+                 "log\na run would send:",
+                 "warning the job's last result in the log is a failure: 2027-01-03 10:30 "
+                 "failed (stopped after 5 minutes)\n\nb.cfg\n",
+                 "\nno errors, 1 warning\n"}});
+  c.push_back({.name = "log_whose_last_results_are_sends_and_left_has_no_findings",
+               .files = {{"a.cfg", Job("a", "daily")},
+                         {"b.cfg", Job("b", "daily")},
+                         {"run.log",
+                          "2027-01-03 10:15:00 {DU}A.CFG left: {D}a.flg is locked by a process "
+                          "that is not a run; the job is left for a later run\r\n"
+                          "2027-01-03 10:00:00 {DU}B.CFG failed: fileecho processor returned "
+                          "error (signal TERM) in 0.2 s\r\n"
+                          "2027-01-03 10:30:00 {DU}B.CFG sent {D}FILES/B.ZIP to NEWFILES in "
+                          "0.1 s\r\n"}},
+               .args = {due_monday, "--log", "run.log", "--list", "a.cfg", "b.cfg"},
+               .exit_code = 0,
+               .shows = {"\na.cfg NEWFILES daily never 2027-01-03 10:15 left 2027-01-05",
+                         "\nb.cfg NEWFILES daily never 2027-01-03 10:30 sent 2027-01-05",
+                         "\nno findings\n"}});
+  // A log that is missing, or no file to read (a directory, a FIFO that no run writes: the
+  // check must not wait for one), is a warning; the list then has no LAST RESULT.
+  for (const auto& [kind, log] : {std::pair<const char*, const char*>{"missing", "missing.log"},
+                                  {"directory", "files"},
+                                  {"fifo", "fifo.log"}}) {
+    c.push_back(
+        {.name = std::string("log_that_cannot_be_read_is_a_warning_") + kind,
+         .files = {{"a.cfg", Job("a", "daily")}},
+         .setup =
+             std::string(kind) != "fifo"
+                 ? std::function<void(Sandbox&)>()
+                 : [](Sandbox&
+                          box) { ASSERT_EQ(mkfifo(box.HostPath("fifo.log").c_str(), 0600), 0); },
+         .args = {due_monday, std::string("--log=") + log, "--list", "a.cfg"},
+         .exit_code = 1,
+         .shows = {std::string("\nthe log\nlog ") + log +
+                       "\nwarning the run's log cannot be read: no job's last result is "
+                       "known\n\nCONFIG ECHO SCHEDULE LAST SENT NEXT SEND NOW\n",
+                   "\nno errors, 1 warning\n"}});
+  }
   return c;
 }
 
@@ -936,8 +1062,8 @@ TEST_F(CheckTest, CalendarOfFourWeeksByDefaultAndOfJobsNeverDue) {
   std::string calendar = r.out.substr(at, r.out.rfind("\r\n\r\n") + 4 - at);
   EXPECT_EQ(calendar,
             Lines({"calendar    Mo    Tu    We    Th    Fr    Sa    Su",
-                   "Mar 2027    29    30    31   [ 1]    2     3     4",
-                   "Apr 2027     5     6     7     8     9    10    11",
+                   "Apr 2027    29    30    31   [ 1]    2     3     4",
+                   "             5     6     7     8     9    10    11",
                    "            12    13    14    15    16    17    18",
                    "            19    20    21    22    23    24    25", "",
                    "  A  a.cfg  monthly 31", "  B  b.cfg  weekly mon,fri: never due", ""}));

@@ -319,9 +319,10 @@ class DocsTest : public testing::Test {
   }
 
   // A crontab line, run as cron would run it in the sandbox's node, with the log that `log`
-  // names. A directory it writes into must be one that the document (`doc`) says to make, since
-  // the package makes none for logs; it is made only then. A run that succeeds mails nothing; a
-  // run that stops at a config error leaves the line with hatchlet's exit code and mails a word.
+  // names when the line writes one. A directory it writes into must be one that the document
+  // (`doc`) says to make, since the package makes none for logs; it is made only then. A run
+  // that sends mails what it sent, a run without events mails nothing; a config error leaves
+  // the line with hatchlet's exit code and mails a word at every run until it is mended.
   void RunCrontab(const std::string& line, const std::string& where, const std::string& doc,
                   const std::string& log) {
     SCOPED_TRACE(where + ": " + line);
@@ -344,19 +345,41 @@ class DocsTest : public testing::Test {
     }
     entry.command = Mapped(entry.command);
 
+    const bool logged = entry.command.find(">>") != std::string::npos;
     Command c = Cron(entry);
     EXPECT_EQ(c.exit_code, 0) << c.out;
+    if (logged) {
+      EXPECT_NE(box_.Read(log).find("[memory leak = 0]"), std::string::npos) << box_.Read(log);
+    } else {
+      EXPECT_NE(c.out.find("  parsing config jobs/nodelist.cfg"), std::string::npos)
+          << "cron would not mail what was sent:\n"
+          << c.out;
+    }
+    c = Cron(entry);
+    EXPECT_EQ(c.exit_code, 0) << c.out;
     EXPECT_EQ(c.out, "") << "cron would mail this after every run";
-    EXPECT_NE(box_.Read(log).find("[memory leak = 0]"), std::string::npos) << box_.Read(log);
 
     const std::string job = "fido/jobs/nodelist.cfg";
     const std::string config = box_.Read(job);
     box_.Write(job, config + "when sometimes\r\n");
-    c = Cron(entry);
+    for (int run = 1; run <= 2; ++run) {
+      c = Cron(entry);
+      EXPECT_EQ(c.exit_code, 255) << "hatchlet's exit code is lost:\n" << c.out;
+      EXPECT_NE(c.out, "") << "cron would mail nothing about a failed run";
+      EXPECT_NE((logged ? box_.Read(log) : c.out).find("Fatal: "), std::string::npos) << c.out;
+    }
     box_.Write(job, config);
-    EXPECT_EQ(c.exit_code, 255) << "hatchlet's exit code is lost:\n" << c.out;
-    EXPECT_NE(c.out, "") << "cron would mail nothing about a failed run";
-    EXPECT_NE(box_.Read(log).find("Fatal: "), std::string::npos) << box_.Read(log);
+    // A config that stops (the digest, before the file list) holds up no later job: -k.
+    const std::string digest = "fido/jobs/digest.cfg";
+    const std::string digest_config = box_.Read(digest);
+    box_.Write(digest, digest_config + "when sometimes\r\n");
+    fs::remove(box_.HostPath("fido/flags/daily.flg"));
+    c = Cron(entry);
+    box_.Write(digest, digest_config);
+    EXPECT_EQ(c.exit_code, 255) << c.out;
+    EXPECT_NE(c.out.find("creating flag flags/daily.flg"), std::string::npos)
+        << "a failed config held up the jobs after it:\n"
+        << c.out;
   }
 
   // Every command line of the block, without its comment, is one the scripts run: none of them
@@ -486,7 +509,7 @@ TEST_F(DocsTest, TaskSchedulerLineRunsUnderWine) {
     // Its error output, as a real processor's would, goes to the log with the run's.
     box_.Write("fido/post.cmd", "@>>sent.log echo %1\r\n@echo posted %1 1>&2\r\n");
     const std::string processor = "runstring post.cmd @FileName@";
-    box_.Write("fido/common.cfg", Lines({"fileecho EXAMPLE.FILES", processor}));
+    box_.Write("fido/common.inc", Lines({"fileecho EXAMPLE.FILES", processor}));
     for (const auto& entry : fs::directory_iterator(box_.HostPath("fido/jobs"))) {
       std::string job = "fido/jobs/" + entry.path().filename().string();
       box_.Write(job, std::regex_replace(box_.Read(job), std::regex("(^|\n)runstring[^\r\n]*"),
@@ -570,7 +593,7 @@ TEST_F(DocsTest, EveryExampleOfTheManualPageRuns) {
   cwd_ = box_.HostPath("node");
   // Configs name themselves in their first line, relative to the node; all are written before
   // any is checked, since one includes another.
-  const std::regex names_itself("^(;|//) ?(\\S+\\.cfg)");
+  const std::regex names_itself("^(;|//) ?(\\S+\\.(?:cfg|inc))");
   std::string configs;
   std::vector<Block> named;
   std::smatch m;
