@@ -84,7 +84,9 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
   }
   ConsoleWriteLine(ShortStr("  sending file ") + plan.after.filename);
   ConsoleWrite("\r");
-  ProcessorEnd end = RunCommandInterpreter(plan.command, plan.processor);
+  ProcessorLimit limit;
+  limit.seconds = options.timeout_minutes * 60;
+  ProcessorEnd end = RunCommandInterpreter(plan.command, plan.processor, limit);
   if (StopRequested()) {
     // The processor was passed the request; if it finished its work all the same, it is done.
     if (end.exit_code == 0) {
@@ -96,6 +98,11 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
   }
   if (end.exit_code != 0) {
     ReleaseHeldFlag();
+    if (end.timed_out) {
+      return Stop(
+          ShortStr(kProcessorTimedOut) + IntToText(options.timeout_minutes) + kProcessorTimedOutEnd,
+          options);
+    }
     return Stop(kProcessorFailed, options);
   }
   return DateFlag(plan, moment, options);

@@ -367,11 +367,13 @@ void ReleaseHeldFlag() {
 }
 
 // The processor: noted, and never started.
-ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&,
+                                   const ProcessorLimit&) {
   S().commands += Text(command) + "\n";
   if (S().while_running != nullptr) S().while_running();
   return ProcessorEnd{};
 }
+bool ProcessorLimitHonoured() { return true; }
 bool StopRequested() { return false; }
 int MaxCommandLength() { return ShortStr::kCapacity; }
 PathStyle backend::BuildPathStyle() { return PathStyle::kDrive; }

@@ -19,7 +19,11 @@ constexpr int32_t kNotStarted = 0xFFFF;
 
 const int backend::kLongestInterpreterTail = kMaxTail;
 
-ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
+// The interpreter runs synchronously: nothing can stop it.
+bool ProcessorLimitHonoured() { return false; }
+
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&,
+                                   const ProcessorLimit&) {
   ProcessorEnd end{kNotStarted, SystemError(errors::kInvalidParameter, errors::kInvalidParameter)};
   backend::InterpreterCall call;
   if (!backend::PrepareInterpreterCall(command, kMaxProgramPath, call)) return end;
