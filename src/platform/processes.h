@@ -44,8 +44,9 @@ struct ProcessorEnd {
   SystemError start_error;
   // Stopped at its time limit (with exit_code non-zero): a failure whatever it had done.
   bool timed_out = false;
-  // The host build: the signal that ended it (its exit code is then 128 + it); 0 otherwise.
-  int32_t signal = 0;
+  // The host build: the signal that ended it ("SIGKILL"; its exit code is then 128 + its
+  // number); empty otherwise.
+  ShortStr signal;
 };
 // How long a start may run: none, or `seconds` from its start; then it is asked to end with
 // everything it started, and made to end `grace_seconds` later (the builds whose interpreter

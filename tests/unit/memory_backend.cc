@@ -374,6 +374,8 @@ ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValue
   return ProcessorEnd{};
 }
 bool ProcessorLimitHonoured() { return true; }
+// The run's log: never asked for by these suites.
+bool AppendLogLine(const ShortStr&, const uint8_t*, int) { return false; }
 bool StopRequested() { return false; }
 int MaxCommandLength() { return ShortStr::kCapacity; }
 PathStyle backend::BuildPathStyle() { return PathStyle::kDrive; }

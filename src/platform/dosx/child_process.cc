@@ -24,7 +24,8 @@ bool ProcessorLimitHonoured() { return false; }
 
 ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&,
                                    const ProcessorLimit&) {
-  ProcessorEnd end{kNotStarted, SystemError(errors::kInvalidParameter, errors::kInvalidParameter)};
+  ProcessorEnd end{
+      kNotStarted, SystemError(errors::kInvalidParameter, errors::kInvalidParameter), false, {}};
   backend::InterpreterCall call;
   if (!backend::PrepareInterpreterCall(command, kMaxProgramPath, call)) return end;
   uint8_t tail_bytes[1 + kMaxTail + 1];

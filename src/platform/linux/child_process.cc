@@ -275,7 +275,7 @@ ProcessorEnd lnx::RunProcessor(const ShortStr& command, const ProcessorValues& j
                                ProcessorStart how, const ProcessorLimit& limit) {
   backend::FlushStandardOutput();
   // The shell would never see what follows a NUL byte.
-  ProcessorEnd end{kNotStarted, SystemError(errors::kInvalidData, EINVAL)};
+  ProcessorEnd end{kNotStarted, SystemError(errors::kInvalidData, EINVAL), false, {}};
   if (std::memchr(command.Bytes(), 0, static_cast<size_t>(command.Length())) != nullptr) {
     return end;
   }
@@ -295,8 +295,9 @@ ProcessorEnd lnx::RunProcessor(const ShortStr& command, const ProcessorValues& j
   if (WIFEXITED(status)) {
     end.exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
-    end.signal = WTERMSIG(status);
-    end.exit_code = kSignalBase + end.signal;
+    const char* name = sigabbrev_np(WTERMSIG(status));
+    end.signal = name != nullptr ? ShortStr("SIG") + name : IntToText(WTERMSIG(status));
+    end.exit_code = kSignalBase + WTERMSIG(status);
   }
   // Ended by this run (it stopped itself off the terminal, or ran past its limit): a failure
   // whatever its status.

@@ -20,7 +20,7 @@ bool ProcessorLimitHonoured() { return false; }
 
 ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&,
                                    const ProcessorLimit&) {
-  ProcessorEnd end{kNotStarted, os2::StatusOf(ERROR_INVALID_PARAMETER)};
+  ProcessorEnd end{kNotStarted, os2::StatusOf(ERROR_INVALID_PARAMETER), false, {}};
   backend::InterpreterCall call;
   if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return end;
   char arguments[sizeof call.program + sizeof call.tail + 1];

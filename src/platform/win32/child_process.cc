@@ -98,7 +98,7 @@ bool ProcessorLimitHonoured() { return true; }
 ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&,
                                    const ProcessorLimit& limit) {
   backend::FlushStandardOutput();
-  ProcessorEnd end{kNotStarted, win32::StatusOf(ERROR_INVALID_PARAMETER)};
+  ProcessorEnd end{kNotStarted, win32::StatusOf(ERROR_INVALID_PARAMETER), false, {}};
   backend::InterpreterCall call;
   if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return end;
   // A quote, the interpreter's path, a quote, one blank and the tail; the system may write
