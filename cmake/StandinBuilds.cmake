@@ -7,6 +7,7 @@ add_subdirectory(standins)
 # files by directory searches, keep no second names and speak in the error numbers of DOS.
 set(HATCHLET_DOS_FAMILY_SOURCES
   src/platform/drives/flag_file.cc
+  src/platform/drives/log_file.cc
   src/platform/drives/file_judgement.cc
   src/platform/drives/device_names.cc
   src/platform/drives/path_identity.cc

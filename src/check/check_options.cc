@@ -141,7 +141,7 @@ OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint) {
           row != nullptr && (row->kind == OptionKind::kHelp || row->kind == OptionKind::kVersion);
       // A "?" is never an option: the run would show its usage, which the check tells.
       if (!own && (!IsOptionArgument(a) || AsksForUsage(a))) break;
-      if (row == nullptr || attached) {
+      if (row == nullptr || (attached && row->kind != OptionKind::kTakes)) {
         complaint = ShortStr("unknown option - ") + a;
         return kOptionsWrong;
       }
@@ -153,6 +153,12 @@ OptionsResult ReadCheckOptions(CheckOptions& options, ShortStr& complaint) {
         break;
       case OptionKind::kSets:
         options.run.*row->sets = true;
+        break;
+      case OptionKind::kTakes:
+        if (!row->takes(value, options.run)) {
+          complaint = ShortStr("wrong value of option - ") + a;
+          return kOptionsWrong;
+        }
         break;
       case OptionKind::kHelp:
         return kOptionsHelp;

@@ -356,6 +356,10 @@ void CheckConfig(CheckRun& run, int position) {
     AddFileFindings(report, reading.values);
   }
   if (!options.log.Empty()) AddLastResultRows(report, job.last);
+  if (options.run.timeout_minutes > 0) {
+    report.AddRow("timeout", IntToText(options.run.timeout_minutes) + " minutes",
+                  "a processor running longer is stopped, and its job fails");
+  }
   report.AddRow("a run would", ActionText(plan, options));
   ShortStr unreadable = ShortStr("\"Fatal: ") + kProcessorFailed +
                         "\": the interpreter cannot read the command: " + complaint;

@@ -6,6 +6,23 @@
 namespace hatchlet {
 namespace {
 
+bool TakeTimeout(const ShortStr& value, RunOptions& options) {
+  if (value.Empty() || value.Length() > 5) return false;
+  for (int i = 1; i <= value.Length(); ++i) {
+    if (value[i] < '0' || value[i] > '9') return false;
+  }
+  int32_t minutes = TextToInt(value);
+  if (minutes < kLeastTimeout || minutes > kMostTimeout) return false;
+  options.timeout_minutes = minutes;
+  return true;
+}
+
+bool TakeLog(const ShortStr& value, RunOptions& options) {
+  if (value.Empty()) return false;
+  options.log = value;
+  return true;
+}
+
 const OptionRow kRunOptionRows[] = {
     {"--keep-going",
      "-k",
@@ -63,6 +80,27 @@ const OptionRow kRunOptionRows[] = {
      nullptr,
      {"a due job not sent today is marked sent, its processor not started", nullptr},
      nullptr},
+    {"--timeout",
+     nullptr,
+     OptionKind::kTakes,
+     nullptr,
+     0,
+     OptionValue::kRequired,
+     "MINUTES",
+     {"a processor still running after MINUTES (1 to 10080) is stopped with",
+      "all it started, and its job fails"},
+     ProcessorLimitHonoured,
+     TakeTimeout},
+    {"--log",
+     nullptr,
+     OptionKind::kTakes,
+     nullptr,
+     0,
+     OptionValue::kRequired,
+     "FILE",
+     {"a line per job that sends, fails, is held or is left is appended to", "FILE"},
+     nullptr,
+     TakeLog},
     {"--help",
      "-h",
      OptionKind::kHelp,
@@ -167,10 +205,16 @@ RunCommandLine ReadRunCommandLine() {
   for (; i <= n && IsOptionArgument(Argument(i)) && !AsksForUsage(Argument(i)); ++i) {
     ShortStr value;
     bool attached = false;
-    const OptionRow* row = FindOption(kRunOptions, Argument(i), value, attached);
-    if (row == nullptr || attached) {
+    ShortStr option = Argument(i);
+    const OptionRow* row = FindOption(kRunOptions, option, value, attached);
+    if (row != nullptr && row->value == OptionValue::kRequired && !attached && i < n) {
+      value = Argument(++i);
+    }
+    bool wrong = row != nullptr &&
+                 (row->kind == OptionKind::kTakes ? !row->takes(value, line.options) : attached);
+    if (row == nullptr || wrong) {
       line.action = RunCommandLine::kUsage;
-      line.refused = ShortStr(row == nullptr ? kUnknownOption : kWrongOptionValue) + Argument(i);
+      line.refused = ShortStr(row == nullptr ? kUnknownOption : kWrongOptionValue) + option;
       return line;
     }
     if (row->kind == OptionKind::kEndOfOptions) {

@@ -13,6 +13,7 @@ inline constexpr int kMostConfigs = 255;
 // texts and by the check's banner, so that an option is added in one place.
 enum class OptionKind : uint8_t {
   kSets,          // sets the run option `sets`
+  kTakes,         // gives its value to the run option that `takes` sets
   kHelp,          // the usage and these rows
   kVersion,       // the banner alone
   kEndOfOptions,  // "--": what follows are configs
@@ -35,6 +36,8 @@ struct OptionRow {
   // Whether this build honours it (a build that cannot takes it for an unknown option and its
   // help does not list it); null: every build.
   bool (*honoured)();
+  // kTakes: sets its run option from the value; false for a value it cannot take.
+  bool (*takes)(const ShortStr& value, RunOptions& options) = nullptr;
 };
 struct OptionTable {
   const OptionRow* rows;
@@ -68,6 +71,9 @@ ShortStr UsageText();
 inline constexpr char kTooManyConfigs[] = "too many configs (at most 255)";
 inline constexpr char kUnknownOption[] = "Unknown option - ";
 inline constexpr char kWrongOptionValue[] = "Wrong value of option - ";
+// The limits of --timeout, in minutes: a week at most.
+inline constexpr int32_t kLeastTimeout = 1;
+inline constexpr int32_t kMostTimeout = 10080;
 // The option that the run's options refuse together ("--mark-sent" beside "--force"); null
 // when they go together.
 const char* ClashingOption(const RunOptions& options);

@@ -1,6 +1,7 @@
 // The job keywords and the reading of one job config file.
 #include "diag/diag.h"
 #include "driver/job_reading.h"
+#include "platform/platform.h"
 
 namespace hatchlet {
 namespace {
@@ -83,6 +84,7 @@ JobReading ReadJob(const ShortStr& name, bool name_fits, const JobValues& carrie
                    const ClockMoment& moment, ReadingNotes& notes) {
   JobReading reading;
   reading.values = carried;
+  reading.opened_path = FullPath(name);
   // A name cut at 255 bytes would name some other file.
   if (!name_fits) {
     reading.stopped = true;

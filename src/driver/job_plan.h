@@ -17,6 +17,8 @@ struct RunOptions {
   bool strict = false;      // a config with warnings, or without a when line, stops as a fault
   bool force = false;       // a due job is sent even though its flag is dated today
   bool mark_sent = false;   // a due job not sent today is marked sent without its processor
+  int32_t timeout_minutes = 0;  // a processor running longer is stopped; 0: no limit
+  ShortStr log;                 // the file a line per job's result is appended to; empty: none
 };
 
 // What the platform tells of a flag file, as far as the one who asks can know.
@@ -112,6 +114,9 @@ inline constexpr char kStrictWarnings[] = " has warnings and --strict is set";
 inline constexpr char kStrictNoWhen[] = " has no when line and --strict is set";
 // The fatal text of a processor that failed.
 inline constexpr char kProcessorFailed[] = "fileecho processor returned non-zero exitcode";
+// The fatal text of a processor stopped at its --timeout, around its minutes.
+inline constexpr char kProcessorTimedOut[] = "fileecho processor ran longer than ";
+inline constexpr char kProcessorTimedOutEnd[] = " minutes and was stopped";
 
 // The job rules the plan is made by, as functions of their inputs alone.
 // Puts a flag name without a directory into the program's directory, and gives its full path;

@@ -28,6 +28,7 @@ struct JobReading {
   bool when_read = false;  // a when line was read, in the file or its includes
   int warnings = 0;        // the reading's warnings, printed or recorded
   ShortStr full_path;      // the config's full path as the diagnostics show it
+  ShortStr opened_path;    // its full path as it was opened, letter case kept (the run's log)
   ShortStr stop;           // the fatal text that ended the reading; empty when it did not stop
   bool stopped = false;    // the reading, or the config's name, stops the run
   ParseResult result = ParseOk;

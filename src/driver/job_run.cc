@@ -2,6 +2,7 @@
 // plan made again for the held flag file, the processor and the flag file's date.
 #include "diag/diag.h"
 #include "driver/driver.h"
+#include "driver/job_log.h"
 
 namespace hatchlet {
 namespace {
@@ -36,8 +37,11 @@ void SkipLine(const ShortStr& text) { ConsoleWriteLines(text, 2); }
 // its "parsing config" line back until it prints); a config that warned prints all its lines.
 bool Unheard(const RunOptions& options) { return options.quiet && HeldConsoleLines() > 0; }
 
-// A config that stops the run: with keep-going, it fails alone.
-bool Stop(const ShortStr& fatal_text, const RunOptions& options) {
+// A config that stops the run: with keep-going, it fails alone. Logged first, since a stop ends
+// the process; `detail` tells the log how a processor ended.
+bool Stop(const ShortStr& fatal_text, const RunOptions& options, const JobLog& log,
+          const ShortStr& detail = ShortStr()) {
+  log.Write(ShortStr("failed: ") + fatal_text, detail);
   if (!options.keep_going) Fatal(fatal_text);
   FatalLine(fatal_text);
   return false;
@@ -52,53 +56,72 @@ void WarnDayPassed(const JobPlan& plan) {
 // Dated before any line of the job's end is written, so that a stop during a blocked write
 // cannot leave a sent job undated; dated with the job's moment, so that a processor that ran
 // past midnight leaves the next day's send to the next day.
-bool DateFlag(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options) {
+bool DateFlag(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options,
+              const JobLog& log, const ShortStr& took) {
   FlagDating dating = DateHeldFlag(PackFileTime(moment.local));
   ConsoleWriteLine(ShortStr("  creating flag ") + plan.flag_name);
   if (dating == FlagDating::kFailed) {
     // The job went out unmarked: a later run sends it again, which is no success.
     return Stop(ShortStr("Unable to date flag file ") + plan.flag_name +
                     ": the job was sent, and a later run will send it again",
-                options);
+                options, log);
   }
   if (dating == FlagDating::kDayPassed) WarnDayPassed(plan);
+  log.Write(ShortStr("sent ") + plan.after.filename + " to " + plan.after.fileecho, took);
   ConsoleWriteLine("done!\r\n");
   return true;
 }
 
 // Dated as after a send, without the processor.
-bool MarkSent(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options) {
+bool MarkSent(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options,
+              const JobLog& log) {
   FlagDating dating = DateHeldFlag(PackFileTime(moment.local));
   if (dating == FlagDating::kFailed) {
-    return Stop(ShortStr("Unable to date flag file ") + plan.flag_name, options);
+    return Stop(ShortStr("Unable to date flag file ") + plan.flag_name, options, log);
   }
   if (dating == FlagDating::kDayPassed) WarnDayPassed(plan);
+  log.Write("marked as sent");
   SkipLine(ShortStr("  ") + NamePart(plan.after.filename) + kMarkedSent);
   return true;
 }
 
-bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options) {
+bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& options,
+          const JobLog& log) {
+  const char* const kStopped = "the run was stopped by a signal";
   if (StopRequested()) {
     ReleaseHeldFlag();
-    Fatal("the run was stopped by a signal");
+    log.Write(ShortStr("failed: ") + kStopped);
+    Fatal(kStopped);
   }
   ConsoleWriteLine(ShortStr("  sending file ") + plan.after.filename);
   ConsoleWrite("\r");
-  ProcessorEnd end = RunCommandInterpreter(plan.command, plan.processor);
+  ProcessorLimit limit;
+  limit.seconds = options.timeout_minutes * 60;
+  ClockTime started = ReadTime();
+  ProcessorEnd end = RunCommandInterpreter(plan.command, plan.processor, limit);
+  ShortStr took = TookText(started, ReadTime());
   if (StopRequested()) {
     // The processor was passed the request; if it finished its work all the same, it is done.
     if (end.exit_code == 0) {
-      DateFlag(plan, moment, options);
+      DateFlag(plan, moment, options, log, took);
     } else {
       ReleaseHeldFlag();
+      log.Write(ShortStr("failed: ") + kStopped,
+                ProcessorEndText(end, options.timeout_minutes) + took);
     }
-    Fatal("the run was stopped by a signal");
+    Fatal(kStopped);
   }
   if (end.exit_code != 0) {
     ReleaseHeldFlag();
-    return Stop(kProcessorFailed, options);
+    ShortStr detail = ProcessorEndText(end, options.timeout_minutes) + took;
+    if (end.timed_out) {
+      return Stop(
+          ShortStr(kProcessorTimedOut) + IntToText(options.timeout_minutes) + kProcessorTimedOutEnd,
+          options, log, detail);
+    }
+    return Stop(kProcessorFailed, options, log, detail);
   }
-  return DateFlag(plan, moment, options);
+  return DateFlag(plan, moment, options, log, took);
 }
 
 }  // namespace
@@ -113,6 +136,7 @@ FlagLook RunFlagLooker::Look(const ShortStr& name, const ShortStr&) {
 
 bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& moment,
                   const RunOptions& options) {
+  JobLog log(options, reading.opened_path);
   // Quiet, a config that only skips prints nothing; one that stops prints all its lines.
   bool stops_at_reading = plan.outcome == JobOutcome::kStop && plan.step == JobStep::kReading;
   bool skips = plan.outcome == JobOutcome::kNotDue;
@@ -132,17 +156,20 @@ bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& m
     case JobOutcome::kSentAlready:
     case JobOutcome::kHeldElsewhere:
       if (held) ReleaseHeldFlag();
+      if (plan.outcome == JobOutcome::kHeldElsewhere) log.Write("held by another run");
       if (!Unheard(options)) SkipLine(plan.text);
       return true;
     case JobOutcome::kLeft:
       ReleaseHeldFlag();
+      log.Write(ShortStr("left: ") + plan.text);
       ConsoleWriteLines(ShortStr("Warning: ") + plan.text, 2);
       return false;  // a failed config, but no stop: the run goes on
     case JobOutcome::kStop:
       if (held) ReleaseHeldFlag();
-      return Stop(plan.text, options);
+      return Stop(plan.text, options, log);
     case JobOutcome::kSend:
-      return plan.marks_sent ? MarkSent(plan, moment, options) : Send(plan, moment, options);
+      return plan.marks_sent ? MarkSent(plan, moment, options, log)
+                             : Send(plan, moment, options, log);
   }
   return true;
 }

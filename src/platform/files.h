@@ -108,6 +108,12 @@ bool OpenForRewrite(TextFile& file, const ShortStr& name);
 // Opens an existing file for writing at its end, cutting a trailing end-of-file marker off.
 bool OpenForAppend(TextFile& file, const ShortStr& name);
 
+// Appends the bytes to a log with one write, so that lines of runs that overlap never mix, and
+// never cut: false when the whole of them did not go out, or when the name is not a regular file
+// with one link (a symlink, a FIFO, a device or a second name are never written). A missing log
+// is made, readable by the group alone as far as the system tells such rights. Backend.
+bool AppendLogLine(const ShortStr& name, const uint8_t* bytes, int count);
+
 // Creates the file, or cuts an existing regular one to zero length, and dates it `when` (local
 // time). Never writes through a symlink, into a FIFO or a device.
 bool CreateEmptyFile(const ShortStr& name, PackedFileTime when);

@@ -1,8 +1,8 @@
 // Running the fileecho processor.
 //
-// Backend: RunCommandInterpreter; MaxCommandLength and HowProcessorStarts (drives/drive_systems.cc
-// for W32, OS2 and DPMI). Shared: PlatformStatus (system_calls.cc), which the file searches set
-// (FileDate, files.h).
+// Backend: RunCommandInterpreter, ProcessorLimitHonoured; MaxCommandLength and HowProcessorStarts
+// (drives/drive_systems.cc for W32, OS2 and DPMI). Shared: PlatformStatus (system_calls.cc), which
+// the file searches set (FileDate, files.h).
 #pragma once
 
 #include <cstdint>
@@ -42,10 +42,27 @@ struct ProcessorEnd {
   int32_t exit_code = 0;
   // The system's error when it could not be started; nothing when it ran.
   SystemError start_error;
+  // Stopped at its time limit (with exit_code non-zero): a failure whatever it had done.
+  bool timed_out = false;
+  // The host build: the signal that ended it ("SIGKILL"; its exit code is then 128 + its
+  // number); empty otherwise.
+  ShortStr signal;
 };
+// How long a start may run: none, or `seconds` from its start; then it is asked to end with
+// everything it started, and made to end `grace_seconds` later (the builds whose interpreter
+// cannot be asked end it at once). The run counts in minutes; the tests in seconds.
+struct ProcessorLimit {
+  int32_t seconds = 0;  // 0: no limit
+  int32_t grace_seconds = 30;
+};
+// Whether the build takes a ProcessorLimit: the OS2 and DPMI builds start their interpreter
+// synchronously and cannot stop it.
+bool ProcessorLimitHonoured();
 // Runs the command as HowProcessorStarts says, with its standard output discarded, and waits for
-// it to end. A stop request that came before it starts keeps it from starting.
-ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job = {});
+// it to end. A stop request that came before it starts keeps it from starting. The OS2 and DPMI
+// builds start it synchronously and take no limit.
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job = {},
+                                   const ProcessorLimit& limit = {});
 // What the last file search told: nothing failed, or the system's error.
 extern SystemError PlatformStatus;
 

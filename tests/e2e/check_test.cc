@@ -506,6 +506,28 @@ std::vector<CheckCase> Cases() {
                .exit_code = 2,
                .shows = {"hatchlet-check: wrong value of option - --mark-sent\n"},
                .hides = {"{DU}A.CFG("}});
+  // A run's --timeout is a row of each block; its --log is taken (and never written).
+  c.push_back({.name = "timeout_is_a_row_and_the_log_is_taken",
+               .files = {{"a.cfg", Job("a", "daily")}, {"b.cfg", Job("b", "daily")}},
+               .args = {due_monday, "--timeout=90", "--log=run.log", "a.cfg", "b.cfg"},
+               .exit_code = 0,
+               .shows = {"timeout 90 minutes a processor running longer is stopped, and its job "
+                         "fails\na run would send:"}});
+  c.push_back({.name = "timeout_rows_only_with_the_option",
+               .files = {{"a.cfg", Job("a", "daily")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 0,
+               .hides = {"timeout"}});
+  for (const char* minutes : {"0", "10081", "x"}) {
+    c.push_back({.name = std::string("timeout_of_") + (*minutes == 'x' ? "text" : minutes) +
+                         "_is_a_usage_error",
+                 .files = {{"a.cfg", Job("a", "daily")}},
+                 .args = {std::string("--timeout=") + minutes, "a.cfg"},
+                 .exit_code = 2,
+                 .shows = {std::string("hatchlet-check: wrong value of option - --timeout=") +
+                           minutes + "\n"},
+                 .hides = {"{DU}A.CFG("}});
+  }
   c.push_back({.name = "quiet_changes_no_plan_and_is_not_shown",
                .files = {{"a.cfg", Job("a", "daily")}},
                .args = {due_monday, "-q", "a.cfg"},

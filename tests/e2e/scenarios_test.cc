@@ -246,6 +246,40 @@ std::vector<Scenario> Scenarios() {
        .args = {"--colour", "a.cfg"},
        .out = Lines({"{BANNER}", "Unknown option - --colour", kUsage, ""}),
        .exit_code = 254});
+  // --timeout takes 1 to 10080 minutes, in the builds that can stop a processor; OS2 and DPMI
+  // start it synchronously, and know no such option.
+  for (const char* profile : {"os2", "dpmi"}) {
+    add({.name = std::string("timeout_is_unknown_in_") + profile,
+         .files = {{"a.cfg", Job("a", "daily")}},
+         .args = {"--timeout=5", "a.cfg"},
+         .out = Lines({"{BANNER}", "Unknown option - --timeout=5", kUsage, ""}),
+         .exit_code = 254,
+         .only = profile});
+  }
+  for (const char* profile : {"host", "w32"}) {
+    for (const char* minutes : {"0", "10081", "abc", "", "-5", "99999999"}) {
+      std::string option = std::string("--timeout=") + minutes;
+      add({.name = std::string("timeout_refuses_") +
+                   (*minutes == '\0'  ? "nothing"
+                    : *minutes == '-' ? "negative"
+                                      : minutes) +
+                   "_" + profile,
+           .files = {{"a.cfg", Job("a", "daily")}},
+           .args = {option, "a.cfg"},
+           .out = Lines({"{BANNER}", "Wrong value of option - " + option, kUsage, ""}),
+           .exit_code = 254,
+           .only = profile});
+    }
+    for (const char* minutes : {"1", "10080"}) {
+      add({.name = std::string("timeout_of_") + minutes + "_minutes_lets_a_quick_job_go_" + profile,
+           .files = {{"a.cfg", Job("a", "daily")}},
+           .args = {std::string("--timeout=") + minutes, "a.cfg"},
+           .out = Out({Done("a"), {kLeak}}),
+           .after = {{"a.flg", Flag::kToday}},
+           .log = Log("a"),
+           .only = profile});
+    }
+  }
   add({.name = "option_end_makes_a_dash_name_a_config",
        .files = {{"-a.cfg", Job("a", "weekly {OTHER_WD}")}},
        .args = {"--", "-a.cfg"},

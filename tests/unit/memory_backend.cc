@@ -53,6 +53,9 @@ struct State {
   bool held_made = false;
   std::string commands;
   void (*while_running)() = nullptr;
+  ProcessorEnd processor_end;
+  int32_t limit_seconds = 0;
+  std::string log;
 };
 
 State& S() {
@@ -155,6 +158,9 @@ std::string ConsoleAtDating() { return S().console_at_dating; }
 int FlagHolds() { return S().holds; }
 bool FlagHeld() { return !S().held.empty(); }
 std::string RunCommands() { return S().commands; }
+void SetProcessorEnd(const ProcessorEnd& end) { S().processor_end = end; }
+int32_t LimitSeconds() { return S().limit_seconds; }
+std::string LogText() { return S().log; }
 void SetWhileRunning(void (*hook)()) { S().while_running = hook; }
 
 }  // namespace memory_backend
@@ -367,10 +373,18 @@ void ReleaseHeldFlag() {
 }
 
 // The processor: noted, and never started.
-ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&,
+                                   const ProcessorLimit& limit) {
   S().commands += Text(command) + "\n";
+  S().limit_seconds = limit.seconds;
   if (S().while_running != nullptr) S().while_running();
-  return ProcessorEnd{};
+  return S().processor_end;
+}
+bool ProcessorLimitHonoured() { return true; }
+// The run's log: its lines kept in memory, under the log's name.
+bool AppendLogLine(const ShortStr& name, const uint8_t* bytes, int count) {
+  S().log += Text(name) + ": " + std::string(reinterpret_cast<const char*>(bytes), count);
+  return true;
 }
 bool StopRequested() { return false; }
 int MaxCommandLength() { return ShortStr::kCapacity; }

@@ -79,6 +79,10 @@ std::string ConsoleAtDating();  // what standard output had when DateHeldFlag wa
 int FlagHolds();                // HoldFlagFile calls since Reset
 bool FlagHeld();                // a flag file is held now
 std::string RunCommands();      // what RunCommandInterpreter was given, a line each
+// How RunCommandInterpreter's "processor" ends (Reset: with 0), and the limit it was given last.
+void SetProcessorEnd(const ProcessorEnd& end);
+int32_t LimitSeconds();
+std::string LogText();  // what AppendLogLine was given: "LOG: " + the bytes, each time
 // Runs while RunCommandInterpreter "runs the processor", as the clock passing midnight would.
 void SetWhileRunning(void (*hook)());
 

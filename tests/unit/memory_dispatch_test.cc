@@ -153,6 +153,57 @@ TEST_F(MemoryDispatchTest, HowTheFlagIsDatedDecidesTheJobsEnd) {
   }
 }
 
+// How the processor ended decides the fatal text and the log's words; a processor stopped at its
+// timeout fails its job, and the flag made for its lock goes again. The limit reaches the
+// platform in seconds.
+TEST_F(MemoryDispatchTest, TheProcessorsEndIsLoggedAndATimeoutFailsTheJob) {
+  struct Case {
+    const char* name;
+    int32_t exit_code;
+    bool timed_out;
+    const char* signal;
+    std::string fatal;
+    std::string logged;  // after the stamp, without " in S.S s"
+  };
+  const std::string failed = "fileecho processor returned non-zero exitcode";
+  const std::string ran_long = "fileecho processor ran longer than 5 minutes and was stopped";
+  const Case kCases[] = {
+      {"exit code", 3, false, "", failed, "failed: " + failed + " (exit code 3)"},
+      {"signal", 137, false, "SIGKILL", failed, "failed: " + failed + " (signal SIGKILL)"},
+      {"timeout", 143, true, "SIGTERM", ran_long,
+       "failed: " + ran_long + " (stopped after 5 minutes)"},
+      {"sent", 0, false, "", "", "sent M:\\files\\a.zip to NEWFILES"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    reading_.opened_path = "M:\\jobs\\a.cfg";
+    ProcessorEnd end;
+    end.exit_code = c.exit_code;
+    end.timed_out = c.timed_out;
+    end.signal = c.signal;
+    mem::SetProcessorEnd(end);
+    RunOptions options;
+    options.keep_going = true;  // a stop, shown without ending the test
+    options.timeout_minutes = 5;
+    options.log = "M:\\run.log";
+    RunFlagLooker looker;
+    JobPlan plan = PlanJob(reading_, moment_, options, looker);
+    EXPECT_EQ(CarryOutPlan(reading_, plan, moment_, options), c.fatal.empty());
+    EXPECT_EQ(mem::LimitSeconds(), 300);
+    if (!c.fatal.empty()) {
+      EXPECT_NE(mem::ConsoleText().find("Fatal: " + c.fatal + "\r\n"), std::string::npos)
+          << mem::ConsoleText();
+      EXPECT_FALSE(mem::Exists("M:\\a.flg"));  // made for the lock, and removed again
+    }
+    EXPECT_FALSE(mem::FlagHeld());
+    std::string log = mem::LogText();
+    const std::string start = "M:\\run.log: 2024-03-05 07:08:09 M:\\jobs\\a.cfg ";
+    ASSERT_EQ(log.rfind(start, 0), 0u) << log;
+    EXPECT_EQ(log.substr(start.size()), c.logged + " in 0.0 s\r\n");
+  }
+}
+
 // A job done today costs one file test and takes no lock.
 TEST_F(MemoryDispatchTest, FlagDatedTodayTakesNoLock) {
   DateTheFlagToday();

@@ -19,8 +19,13 @@ constexpr int32_t kNotStarted = 0xFFFF;
 
 const int backend::kLongestInterpreterTail = kMaxTail;
 
-ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
-  ProcessorEnd end{kNotStarted, SystemError(errors::kInvalidParameter, errors::kInvalidParameter)};
+// The interpreter runs synchronously: nothing can stop it.
+bool ProcessorLimitHonoured() { return false; }
+
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&,
+                                   const ProcessorLimit&) {
+  ProcessorEnd end{
+      kNotStarted, SystemError(errors::kInvalidParameter, errors::kInvalidParameter), false, {}};
   backend::InterpreterCall call;
   if (!backend::PrepareInterpreterCall(command, kMaxProgramPath, call)) return end;
   uint8_t tail_bytes[1 + kMaxTail + 1];

@@ -8,9 +8,12 @@
 // program die, since the shell's own death would leave what it started running.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -39,23 +42,98 @@ void HandOnHeldFlag() {
   if (fd >= 0) fcntl(fd, F_SETFD, 0);
 }
 
+// The time limit of one start on the monotonic clock: first the limit itself, then, once the
+// processor's group was asked to end, the grace it has before it is killed.
+class Deadline {
+ public:
+  explicit Deadline(const ProcessorLimit& limit) : limit_(limit) {
+    if (limit.seconds > 0) at_ = Now() + limit.seconds * kPerSecond;
+  }
+  bool Set() const { return at_ != 0; }
+  // Milliseconds until it passes, 0 when it has.
+  int64_t Left() const {
+    int64_t left = at_ - Now();
+    return left > 0 ? left / (kPerSecond / 1000) : 0;
+  }
+  // Past the limit: asks the group to end (timed_out); past the grace, kills it.
+  void Pass(pid_t pid, bool& timed_out) {
+    if (!timed_out) {
+      timed_out = true;
+      kill(-pid, SIGTERM);
+      kill(-pid, SIGCONT);  // a stopped member ends too
+      at_ = Now() + (limit_.grace_seconds > 0 ? limit_.grace_seconds : 0) * kPerSecond;
+      return;
+    }
+    lnx::GuardLeavesItsGroup();
+    kill(-pid, SIGKILL);
+    at_ = Now() + kPerSecond;  // the group dies at once; no loop of kills meanwhile
+  }
+
+ private:
+  static constexpr int64_t kPerSecond = 1000000000;
+  static int64_t Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * kPerSecond + now.tv_nsec;
+  }
+  ProcessorLimit limit_;
+  int64_t at_ = 0;
+};
+
+// Waits for the processor's next end or stop until the deadline passes; true when one came
+// (then `end` tells it), false at the deadline. A descriptor of the process wakes the wait at its
+// end; stops are looked for every tenth of a second.
+bool WaitUntil(pid_t pid, int pid_fd, const Deadline& deadline, siginfo_t& end, int& error) {
+  for (;;) {
+    end = siginfo_t{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &end, WEXITED | WSTOPPED | WNOWAIT | WNOHANG) != 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return true;
+    }
+    if (end.si_pid != 0) return true;
+    int64_t left = deadline.Left();
+    if (left == 0) return false;
+    int slice = static_cast<int>(left < 100 ? left : 100);
+    if (pid_fd >= 0) {
+      pollfd ready{pid_fd, POLLIN, 0};
+      poll(&ready, 1, slice);
+    } else {
+      timespec pause{0, slice * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+  }
+}
+
 // Waits until the processor has ended, and leaves it uncollected, so that its group's id stays
 // this run's while the run deals with the group. One that holds the terminal and is stopped there
 // (Ctrl-Z) counts as a stop of the run: it is asked to end and let go on. One stopped where the
 // terminal was not handed over stopped itself (it read the terminal, SIGTTIN) and would wait for
 // ever: its group is ended, and it fails. One ended by its interrupt at the terminal (Ctrl-C) is
-// a stop of the run too.
-int AwaitProcessorEnd(pid_t pid, bool has_terminal, siginfo_t& end, bool& ended) {
+// a stop of the run too. One still running at its limit is stopped with its group (`timed_out`).
+int AwaitProcessorEnd(pid_t pid, bool has_terminal, siginfo_t& end, bool& ended,
+                      const ProcessorLimit& limit, bool& timed_out) {
+  Deadline deadline(limit);
+  int pid_fd = -1;
+  if (deadline.Set()) pid_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int error = 0;
   for (;;) {
     end = siginfo_t{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &end, WEXITED | WSTOPPED | WNOWAIT) != 0) {
+    if (deadline.Set()) {
+      if (!WaitUntil(pid, pid_fd, deadline, end, error)) {
+        deadline.Pass(pid, timed_out);
+        continue;
+      }
+      if (error != 0) break;
+    } else if (waitid(P_PID, static_cast<id_t>(pid), &end, WEXITED | WSTOPPED | WNOWAIT) != 0) {
       if (errno == EINTR) continue;
-      return errno;
+      error = errno;
+      break;
     }
     if (end.si_code != CLD_STOPPED) {
       bool interrupted = end.si_code != CLD_EXITED && end.si_status == SIGINT;
       if (has_terminal && interrupted) lnx::RequestStop();
-      return 0;
+      break;
     }
     if (has_terminal) {
       lnx::TakeTerminalBack();
@@ -68,6 +146,8 @@ int AwaitProcessorEnd(pid_t pid, bool has_terminal, siginfo_t& end, bool& ended)
       kill(-pid, SIGKILL);
     }
   }
+  if (pid_fd >= 0) close(pid_fd);
+  return error;
 }
 
 // The child's side, in the parent's memory until exec: system calls only, and no return.
@@ -144,7 +224,9 @@ class ProcessorEnvironment {
 
 // Returns 0 or the error number of the failed start; on success `status` is the wait status.
 // `ended` tells a processor that this run ended, which fails whatever its status.
-int SpawnAndWait(lnx::ProcessorLaunch& launch, bool guarded, int& status, bool& ended) {
+// `timed_out` tells one stopped at its limit.
+int SpawnAndWait(lnx::ProcessorLaunch& launch, bool guarded, const ProcessorLimit& limit,
+                 int& status, bool& ended, bool& timed_out) {
   // Every signal waits until the child has its own process group and this side knows it.
   sigset_t all, old;
   sigfillset(&all);
@@ -170,12 +252,12 @@ int SpawnAndWait(lnx::ProcessorLaunch& launch, bool guarded, int& status, bool& 
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) return error;
   siginfo_t end{};
-  error = AwaitProcessorEnd(pid, has_terminal, end, ended);
+  error = AwaitProcessorEnd(pid, has_terminal, end, ended, limit, timed_out);
   if (guarded) lnx::GuardLeavesItsGroup();
-  // A processor that a signal ended (killed outright, or the shell crashed) takes the rest of its
-  // group along, while the group's id is still this run's: what it started would post for a
-  // job that has failed.
-  if (error == 0 && end.si_code != CLD_EXITED) kill(-pid, SIGKILL);
+  // A processor that a signal ended (killed outright, or the shell crashed), or one stopped at its
+  // limit, takes the rest of its group along, while the group's id is still this run's: what it
+  // started would post for a job that has failed.
+  if (error == 0 && (end.si_code != CLD_EXITED || timed_out)) kill(-pid, SIGKILL);
   lnx::ForwardStopsTo(0);
   lnx::TakeTerminalBack();
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -187,11 +269,13 @@ int SpawnAndWait(lnx::ProcessorLaunch& launch, bool guarded, int& status, bool& 
 
 int MaxCommandLength() { return ShortStr::kCapacity; }
 
+bool ProcessorLimitHonoured() { return true; }
+
 ProcessorEnd lnx::RunProcessor(const ShortStr& command, const ProcessorValues& job,
-                               ProcessorStart how) {
+                               ProcessorStart how, const ProcessorLimit& limit) {
   backend::FlushStandardOutput();
   // The shell would never see what follows a NUL byte.
-  ProcessorEnd end{kNotStarted, SystemError(errors::kInvalidData, EINVAL)};
+  ProcessorEnd end{kNotStarted, SystemError(errors::kInvalidData, EINVAL), false, {}};
   if (std::memchr(command.Bytes(), 0, static_cast<size_t>(command.Length())) != nullptr) {
     return end;
   }
@@ -200,7 +284,9 @@ ProcessorEnd lnx::RunProcessor(const ShortStr& command, const ProcessorValues& j
   lnx::ProcessorLaunch launch(command, environment.entries(), how);
   int status = 0;
   bool ended = false;
-  int error = SpawnAndWait(launch, how == ProcessorStart::kInterpreter, status, ended);
+  bool timed_out = false;
+  int error =
+      SpawnAndWait(launch, how == ProcessorStart::kInterpreter, limit, status, ended, timed_out);
   if (error != 0) {
     end.start_error = SystemError(lnx::DosErrorOfErrno(error, errors::kAccessDenied), error);
     return end;
@@ -209,15 +295,20 @@ ProcessorEnd lnx::RunProcessor(const ShortStr& command, const ProcessorValues& j
   if (WIFEXITED(status)) {
     end.exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
+    const char* name = sigabbrev_np(WTERMSIG(status));
+    end.signal = name != nullptr ? ShortStr("SIG") + name : IntToText(WTERMSIG(status));
     end.exit_code = kSignalBase + WTERMSIG(status);
   }
-  // Ended by this run (it stopped itself off the terminal): a failure whatever its status.
-  if (ended && end.exit_code == 0) end.exit_code = kSignalBase + SIGKILL;
+  // Ended by this run (it stopped itself off the terminal, or ran past its limit): a failure
+  // whatever its status.
+  if ((ended || timed_out) && end.exit_code == 0) end.exit_code = kSignalBase + SIGKILL;
+  end.timed_out = timed_out;
   return end;
 }
 
-ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job) {
-  return lnx::RunProcessor(command, job, HowProcessorStarts(command));
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues& job,
+                                   const ProcessorLimit& limit) {
+  return lnx::RunProcessor(command, job, HowProcessorStarts(command), limit);
 }
 
 }  // namespace hatchlet

@@ -54,6 +54,7 @@ void TakeTerminalBack();
 
 // RunCommandInterpreter started the way `how` says, whatever HowProcessorStarts would say, so
 // that a test can run a plain command both ways.
-ProcessorEnd RunProcessor(const ShortStr& command, const ProcessorValues& job, ProcessorStart how);
+ProcessorEnd RunProcessor(const ShortStr& command, const ProcessorValues& job, ProcessorStart how,
+                          const ProcessorLimit& limit = {});
 
 }  // namespace hatchlet::lnx

@@ -15,8 +15,12 @@ constexpr int32_t kAbnormalEnd = -1;
 // The system takes a longer line; the program holds no longer text.
 const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 
-ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
-  ProcessorEnd end{kNotStarted, os2::StatusOf(ERROR_INVALID_PARAMETER)};
+// DosExecPgm runs it synchronously: nothing can stop it.
+bool ProcessorLimitHonoured() { return false; }
+
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&,
+                                   const ProcessorLimit&) {
+  ProcessorEnd end{kNotStarted, os2::StatusOf(ERROR_INVALID_PARAMETER), false, {}};
   backend::InterpreterCall call;
   if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return end;
   char arguments[sizeof call.program + sizeof call.tail + 1];

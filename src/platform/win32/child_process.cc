@@ -3,7 +3,8 @@
 // text and reach the interpreter as such, not in the ANSI code page's reading. The interpreter
 // runs in a job object that ends it, and whatever it started, when the job's last handle closes:
 // should this program be killed, the system closes it, and nothing of the job posts for a run
-// that is gone. Once the interpreter has ended, what it left running is let be.
+// that is gone. Once the interpreter has ended, what it left running is let be; one that runs
+// past its limit is ended with everything in its job.
 #include <windows.h>
 
 #include "platform/drives/drives.h"
@@ -14,6 +15,8 @@ namespace {
 
 // What a child that never started reports.
 constexpr int32_t kNotStarted = -1;
+// The exit code of an interpreter ended at its limit.
+constexpr UINT kTimedOut = 1;
 
 // A job object whose processes end when its last handle closes, not inherited; null when the
 // system gives none (the interpreter then runs outside one).
@@ -40,8 +43,10 @@ void LetJobGo(HANDLE job) {
 }
 
 // Returns 0 or the system's error number of the failed start. The interpreter starts suspended,
-// so that it is in the job before it can start anything.
-DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_code) {
+// so that it is in the job before it can start anything. At its limit the whole job is ended
+// (`timed_out`): cmd.exe cannot be asked to end.
+DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, const ProcessorLimit& limit,
+                   DWORD& exit_code, bool& timed_out) {
   STARTUPINFOW startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
@@ -65,8 +70,16 @@ DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_co
   }
   CloseHandle(process.hThread);
   DWORD e = 0;
-  if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_FAILED ||
-      !GetExitCodeProcess(process.hProcess, &exit_code)) {
+  DWORD wait = limit.seconds > 0 ? static_cast<DWORD>(limit.seconds) * 1000 : INFINITE;
+  DWORD waited = WaitForSingleObject(process.hProcess, wait);
+  if (waited == WAIT_TIMEOUT) {
+    timed_out = true;
+    if (job == nullptr || !TerminateJobObject(job, kTimedOut)) {
+      TerminateProcess(process.hProcess, kTimedOut);
+    }
+    waited = WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  if (waited == WAIT_FAILED || !GetExitCodeProcess(process.hProcess, &exit_code)) {
     e = GetLastError();
     if (e == 0) e = ERROR_INVALID_HANDLE;
   }
@@ -80,9 +93,12 @@ DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, DWORD& exit_co
 // The system takes a longer line; the program holds no longer text.
 const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
 
-ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&) {
+bool ProcessorLimitHonoured() { return true; }
+
+ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValues&,
+                                   const ProcessorLimit& limit) {
   backend::FlushStandardOutput();
-  ProcessorEnd end{kNotStarted, win32::StatusOf(ERROR_INVALID_PARAMETER)};
+  ProcessorEnd end{kNotStarted, win32::StatusOf(ERROR_INVALID_PARAMETER), false, {}};
   backend::InterpreterCall call;
   if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return end;
   // A quote, the interpreter's path, a quote, one blank and the tail; the system may write
@@ -104,9 +120,10 @@ ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValue
     return end;
   }
   DWORD exit_code = 0;
-  DWORD error = StartAndWait(wide_program, wide_line, exit_code);
+  DWORD error = StartAndWait(wide_program, wide_line, limit, exit_code, end.timed_out);
   end.start_error = win32::StatusOf(error);
   if (error == 0) end.exit_code = static_cast<int32_t>(exit_code);
+  if (end.timed_out && end.exit_code == 0) end.exit_code = kTimedOut;
   return end;
 }
 
