@@ -20,7 +20,6 @@ struct CheckOptions {
   DateParts date;
   int32_t calendar_weeks = 0;  // 0: no calendar
   bool list = false;           // one line per job instead of its block
-  ShortStr log;                // the run's log to read; empty for none
   RunOptions run;              // the run's options that the check predicts
   int first_config = 1;        // argument index
   int config_count = 0;

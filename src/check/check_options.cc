@@ -9,7 +9,7 @@ namespace {
 constexpr int32_t kDefaultWeeks = 4;
 constexpr int32_t kMostWeeks = 260;
 
-enum CheckOption : int { kDateOption, kCalendarOption, kListOption, kLogOption };
+enum CheckOption : int { kDateOption, kCalendarOption, kListOption };
 
 const OptionRow kCheckOptionRows[] = {
     {"--date",
@@ -38,16 +38,6 @@ const OptionRow kCheckOptionRows[] = {
      OptionValue::kNone,
      nullptr,
      {"one line per job instead of its block", nullptr},
-     nullptr},
-    {"--log",
-     nullptr,
-     OptionKind::kOwn,
-     nullptr,
-     kLogOption,
-     OptionValue::kRequired,
-     "FILE",
-     {"the run's log, read (never written): each job's last result, and its",
-      "failures since it was last sent"},
      nullptr},
 };
 const OptionTable kCheckOptions = {
@@ -85,13 +75,6 @@ bool ReadOwnOption(const OptionRow& row, const ShortStr& value, bool attached,
     }
     case kListOption:
       options.list = true;
-      return true;
-    case kLogOption:
-      if (value.Empty()) {
-        complaint = "no log named - --log";
-        return false;
-      }
-      options.log = value;
       return true;
   }
   return true;

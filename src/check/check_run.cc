@@ -72,7 +72,7 @@ void CheckClock(CheckReport& report, const ClockMoment& moment) {
 // With --log, each config's last result in the run's log, by the name the run gives it; a log
 // that cannot be read is a warning and leaves every result unknown.
 bool ReadLastResults(CheckReport& report, const CheckOptions& options, CheckedJob* jobs) {
-  if (options.log.Empty()) return false;
+  if (options.run.log.Empty()) return false;
   int count = options.config_count > kMostConfigs ? kMostConfigs : options.config_count;
   GrowableArray<ShortStr> names(count);
   GrowableArray<LogResult> results(count);
@@ -80,12 +80,12 @@ bool ReadLastResults(CheckReport& report, const CheckOptions& options, CheckedJo
     ShortStr path;
     if (FullPathFits(Argument(options.first_config + p), path)) names[p] = UpperText(path);
   }
-  if (ReadRunLog(options.log, names.Data(), count, results.Data())) {
+  if (ReadRunLog(options.run.log, names.Data(), count, results.Data())) {
     for (int p = 0; p < count; ++p) jobs[p].last = results[p];
     return true;
   }
   report.BeginBlock("the log");
-  report.AddRow("log", options.log);
+  report.AddRow("log", options.run.log);
   report.AddWarning("the run's log cannot be read: no job's last result is known");
   report.PrintBlock();
   return false;

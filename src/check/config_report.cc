@@ -355,7 +355,7 @@ void CheckConfig(CheckRun& run, int position) {
     AddCommandRows(report, reading.values, plan);
     AddFileFindings(report, reading.values);
   }
-  if (!options.log.Empty()) AddLastResultRows(report, job.last);
+  if (!options.run.log.Empty()) AddLastResultRows(report, job.last);
   if (options.run.timeout_minutes > 0) {
     report.AddRow("timeout", IntToText(options.run.timeout_minutes) + " minutes",
                   "a processor running longer is stopped, and its job fails");

@@ -507,12 +507,13 @@ std::vector<CheckCase> Cases() {
                .shows = {"hatchlet-check: wrong value of option - --mark-sent\n"},
                .hides = {"{DU}A.CFG("}});
   // A run's --timeout is a row of each block; its --log is taken (and never written).
-  c.push_back({.name = "timeout_is_a_row_and_the_log_is_taken",
-               .files = {{"a.cfg", Job("a", "daily")}, {"b.cfg", Job("b", "daily")}},
-               .args = {due_monday, "--timeout=90", "--log=run.log", "a.cfg", "b.cfg"},
-               .exit_code = 0,
-               .shows = {"timeout 90 minutes a processor running longer is stopped, and its job "
-                         "fails\na run would send:"}});
+  c.push_back(
+      {.name = "timeout_is_a_row_and_the_log_is_taken",
+       .files = {{"a.cfg", Job("a", "daily")}, {"b.cfg", Job("b", "daily")}, {"run.log", ""}},
+       .args = {due_monday, "--timeout=90", "--log=run.log", "a.cfg", "b.cfg"},
+       .exit_code = 0,
+       .shows = {"timeout 90 minutes a processor running longer is stopped, and its job "
+                 "fails\na run would send:"}});
   c.push_back({.name = "timeout_rows_only_with_the_option",
                .files = {{"a.cfg", Job("a", "daily")}},
                .args = {due_monday, "a.cfg"},
@@ -544,7 +545,7 @@ std::vector<CheckCase> Cases() {
        .args = {"--help"},
        .exit_code = 0,
        .shows = {"usage: hatchlet-check [--date YYYY-MM-DD]", "\n--date YYYY-MM-DD what",
-                 "\n--calendar[=N] the days", "\n--list one line", "\n--log FILE the run's log",
+                 "\n--calendar[=N] the days", "\n--list one line", "\n--log FILE a line per job",
                  "\n-k, --keep-going a config", "\n--catch-up a job", "hatchlet-check(1)"}});
   c.push_back({.name = "most_weeks_of_a_calendar",
                .files = {{"a.cfg", Job("a", "daily")}},
