@@ -411,6 +411,26 @@ TEST_F(RunOptionsTest, MarkSentDatesTheFlagWithoutTheProcessor) {
   EXPECT_FALSE(box_.Exists("proc.log"));
 }
 
+// A processor that hangs is stopped at its timeout, for real: the job fails, its flag is not
+// dated, and the next run sends it. (A minute is the least timeout, so this test takes one.)
+TEST_F(RunOptionsTest, HungProcessorIsStoppedAtItsTimeoutAndTheNextRunSendsIt) {
+  box_.Write("hang.sh", "echo started >> '" + box_.HostPath("starts") + "'\n[ -e '" +
+                            box_.HostPath("mended") + "' ] || exec sleep 100\n");
+  WriteJob("hang", "daily", {{"runstring", "sh " + box_.HostPath("hang.sh")}});
+  RunResult r = box_.Run({"--timeout=1", "hang.cfg"});
+  EXPECT_EQ(r.exit_code, 255) << r.out;
+  EXPECT_NE(r.out.find("Fatal: fileecho processor ran longer than 1 minutes and was stopped\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(box_.Exists("flags/hang.flg"));
+  box_.Write("mended", "");
+  r = box_.Run({"--timeout=1", "hang.cfg"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("done!"), std::string::npos) << r.out;
+  EXPECT_TRUE(box_.DatedToday("flags/hang.flg"));
+  EXPECT_EQ(box_.Read("starts"), "started\nstarted\n");
+}
+
 // An option the run does not know, or one it refuses beside another, is named before the usage.
 TEST_F(RunOptionsTest, UnknownAndClashingOptionsAreNamedBeforeTheUsage) {
   WriteJob("job", "daily");
