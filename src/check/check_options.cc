@@ -11,35 +11,19 @@ constexpr int32_t kMostWeeks = 260;
 
 enum CheckOption : int { kDateOption, kCalendarOption, kListOption };
 
+// clang-format off
 const OptionRow kCheckOptionRows[] = {
-    {"--date",
-     nullptr,
-     OptionKind::kOwn,
-     nullptr,
-     kDateOption,
-     OptionValue::kRequired,
-     "YYYY-MM-DD",
-     {"what a run on that day would do (at this time of day)", nullptr},
-     nullptr},
-    {"--calendar",
-     nullptr,
-     OptionKind::kOwn,
-     nullptr,
-     kCalendarOption,
-     OptionValue::kOptional,
-     "N",
-     {"the days of the next N weeks (4 unless given, at most 260) on which", "each job is sent"},
-     nullptr},
-    {"--list",
-     nullptr,
-     OptionKind::kOwn,
-     nullptr,
-     kListOption,
-     OptionValue::kNone,
-     nullptr,
-     {"one line per job instead of its block", nullptr},
-     nullptr},
+    {.long_name = "--date", .kind = OptionKind::kOwn, .own = kDateOption,
+     .value = OptionValue::kRequired, .value_name = "YYYY-MM-DD",
+     .help = {"what a run on that day would do (at this time of day)", nullptr}},
+    {.long_name = "--calendar", .kind = OptionKind::kOwn, .own = kCalendarOption,
+     .value = OptionValue::kOptional, .value_name = "N",
+     .help = {"the days of the next N weeks (4 unless given, at most 260) on which",
+              "each job is sent"}},
+    {.long_name = "--list", .kind = OptionKind::kOwn, .own = kListOption,
+     .help = {"one line per job instead of its block", nullptr}},
 };
+// clang-format on
 const OptionTable kCheckOptions = {
     kCheckOptionRows, static_cast<int>(sizeof kCheckOptionRows / sizeof *kCheckOptionRows)};
 

@@ -25,17 +25,17 @@ enum class OptionValue : uint8_t {
   kOptional,  // "--name=VALUE", or nothing
 };
 struct OptionRow {
-  const char* long_name;   // "--keep-going"
-  const char* short_name;  // "-k"; null for none
+  const char* long_name;             // "--keep-going"
+  const char* short_name = nullptr;  // "-k"; null for none
   OptionKind kind;
-  bool RunOptions::*sets;  // kSets: the run option it sets; null for the others
-  int own;                 // kOwn: the reading program's code for it
-  OptionValue value;
-  const char* value_name;  // in the help text ("YYYY-MM-DD"); null without a value
-  const char* help[2];     // its help text, one or two lines
+  bool RunOptions::*sets = nullptr;  // kSets: the run option it sets; null for the others
+  int own = 0;                       // kOwn: the reading program's code for it
+  OptionValue value = OptionValue::kNone;
+  const char* value_name = nullptr;  // in the help text ("YYYY-MM-DD"); null without a value
+  const char* help[2];               // its help text, one or two lines
   // Whether this build honours it (a build that cannot takes it for an unknown option and its
   // help does not list it); null: every build.
-  bool (*honoured)();
+  bool (*honoured)() = nullptr;
   // kTakes: sets its run option from the value; false for a value it cannot take.
   bool (*takes)(const ShortStr& value, RunOptions& options) = nullptr;
 };
