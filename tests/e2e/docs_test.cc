@@ -458,6 +458,18 @@ TEST_F(DocsTest, ShippedCrontabRunsAsCronRunsIt) {
   }
 }
 
+// The unit's ExecStart= as systemd starts it, in its WorkingDirectory=: the journal gets what
+// cron would mail, so it holds what was sent, nothing on a run without events, and a word at
+// every run while a config is broken.
+TEST_F(DocsTest, ShippedServiceRunsAsSystemdRunsIt) {
+  const std::string unit = ReadFile(kSource + "/examples/hatchlet.service");
+  std::smatch dir, exec;
+  ASSERT_TRUE(std::regex_search(unit, dir, std::regex("\nWorkingDirectory=([^\n]+)\n")));
+  ASSERT_TRUE(std::regex_search(unit, exec, std::regex("\nExecStart=([^\n]+)\n")));
+  RunCrontab("* * * * * cd " + dir[1].str() + " && " + exec[1].str(), "examples/hatchlet.service",
+             unit, "log/hatchlet.log");
+}
+
 TEST_F(DocsTest, LogrotateExampleIsTheShippedOne) {
   for (const Block& b : MarkdownBlocks("README.md")) {
     if (b.kind != "logrotate") continue;
