@@ -50,10 +50,11 @@ class Deadline {
     if (limit.seconds > 0) at_ = Now() + limit.seconds * kPerSecond;
   }
   bool Set() const { return at_ != 0; }
-  // Milliseconds until it passes, 0 when it has.
+  // Milliseconds until it passes, rounded up so that it never passes early; 0 when it has.
   int64_t Left() const {
+    constexpr int64_t kPerMilli = kPerSecond / 1000;
     int64_t left = at_ - Now();
-    return left > 0 ? left / (kPerSecond / 1000) : 0;
+    return left > 0 ? (left + kPerMilli - 1) / kPerMilli : 0;
   }
   // Past the limit: asks the group to end (timed_out); past the grace, kills it.
   void Pass(pid_t pid, bool& timed_out) {
