@@ -1,7 +1,8 @@
 // Files: which file a name reaches, a file's date, text files with the program-wide pending error,
 // and empty marker files.
 //
-// Backend: FileIdentityOf (drives/path_identity.cc for the systems without links), FileDate.
+// Backend: FileIdentityOf (drives/path_identity.cc for the systems without links), FileDate,
+// FileArrivalDate, FindFileMatches.
 // Shared: the text files, the pending error and CreateEmptyFile (text_file.cc, over the
 // backend's raw file access of backend.h); PackFileTime and UnpackFileTime (rules/file_time.h).
 // File operations never stop the program: they report through the pending error, which callers
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/rules/file_time.h"
+#include "text/containers.h"
 #include "text/text.h"
 
 namespace hatchlet {
@@ -35,6 +37,27 @@ bool FileIdentityOf(const ShortStr& name, FileIdentity& identity);
 
 // Local modification date and time of the first entry matching the name, or kMissingFile.
 PackedFileTime FileDate(const ShortStr& name);
+
+// Local date and time the file came to be where it is, or kMissingFile: when its inode last
+// changed (a rename, a copy's arrival) on the host, its creation on W32; the modification date
+// on the systems that keep no other. Unpacked and copied files keep old modification dates, so
+// only this tells that one arrived.
+PackedFileTime FileArrivalDate(const ShortStr& name);
+
+// --- A series of files ---------------------------------------------------------------------
+
+// A regular file that a mask matched: its last part and its local modification date.
+struct FileMatch {
+  ShortStr name;
+  PackedFileTime date = kMissingFile;
+};
+
+// Appends to `matches` each regular file of the mask's directory whose last part matches the
+// mask's last part as the system's own file search matches it ('*' any run of characters, '?'
+// one; the host matches bytes, in the letter case the file system keeps). A symlink, a
+// directory or a device never matches. A missing directory has no matches; one that cannot be
+// searched sets PlatformStatus to the system's error (cleared otherwise).
+void FindFileMatches(const ShortStr& mask, GrowableArray<FileMatch>& matches);
 
 // --- Text files and the pending error -------------------------------------------------------
 

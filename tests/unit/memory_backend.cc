@@ -391,6 +391,8 @@ int MaxCommandLength() { return ShortStr::kCapacity; }
 PathStyle backend::BuildPathStyle() { return PathStyle::kDrive; }
 
 PackedFileTime FileDate(const ShortStr& name) { return memory_backend::DateOf(Text(name)); }
+PackedFileTime FileArrivalDate(const ShortStr& name) { return FileDate(name); }
+void FindFileMatches(const ShortStr&, GrowableArray<FileMatch>&) { PlatformStatus = SystemError(); }
 // Files in memory have no owners and one name each.
 FlagEntry FirstLookAtFlag(const ShortStr& name) { return {FlagPlace::kUsable, FileDate(name)}; }
 

@@ -214,4 +214,10 @@ PackedFileTime FileDate(const ShortStr& name) {
   return static_cast<PackedFileTime>(static_cast<uint32_t>(found.date) << 16 | found.time);
 }
 
+// Placeholders until this backend searches for itself: no series, and a file's arrival is its
+// modification.
+PackedFileTime FileArrivalDate(const ShortStr& name) { return FileDate(name); }
+
+void FindFileMatches(const ShortStr&, GrowableArray<FileMatch>&) { PlatformStatus = SystemError(); }
+
 }  // namespace hatchlet

@@ -206,4 +206,10 @@ PackedFileTime lnx::PackedLocalTime(time_t t) {
                                 local.tm_hour, local.tm_min, local.tm_sec});
 }
 
+// Placeholders until this backend searches for itself: no series, and a file's arrival is its
+// modification.
+PackedFileTime FileArrivalDate(const ShortStr& name) { return FileDate(name); }
+
+void FindFileMatches(const ShortStr&, GrowableArray<FileMatch>&) { PlatformStatus = SystemError(); }
+
 }  // namespace hatchlet

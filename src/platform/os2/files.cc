@@ -184,4 +184,10 @@ PackedFileTime FileDate(const ShortStr& name) {
   return PackFileTime(DateParts{d.year + 1980, d.month, d.day, t.hours, t.minutes, t.twosecs * 2});
 }
 
+// Placeholders until this backend searches for itself: no series, and a file's arrival is its
+// modification.
+PackedFileTime FileArrivalDate(const ShortStr& name) { return FileDate(name); }
+
+void FindFileMatches(const ShortStr&, GrowableArray<FileMatch>&) { PlatformStatus = SystemError(); }
+
 }  // namespace hatchlet

@@ -232,4 +232,10 @@ PackedFileTime FileDate(const ShortStr& name) {
   return PackFileTime(DateParts{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond});
 }
 
+// Placeholders until this backend searches for itself: no series, and a file's arrival is its
+// modification.
+PackedFileTime FileArrivalDate(const ShortStr& name) { return FileDate(name); }
+
+void FindFileMatches(const ShortStr&, GrowableArray<FileMatch>&) { PlatformStatus = SystemError(); }
+
 }  // namespace hatchlet
