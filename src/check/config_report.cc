@@ -223,6 +223,8 @@ ShortStr ActionText(const JobPlan& plan, const CheckOptions& options) {
       return ShortStr("skip: not due (\"") + (kNotDueLine + 2) + "\")";
     case JobOutcome::kSentAlready:
     case JobOutcome::kHeldElsewhere:
+    case JobOutcome::kNotThere:
+    case JobOutcome::kUnchanged:
       return ShortStr("skip: \"") + SubText(plan.text, 3, ShortStr::kCapacity) + "\"";
     case JobOutcome::kLeft:
       return ShortStr("leave, and fail: Warning: ") + plan.text;
@@ -231,7 +233,7 @@ ShortStr ActionText(const JobPlan& plan, const CheckOptions& options) {
     case JobOutcome::kSend: {
       if (plan.marks_sent) {
         return ShortStr("mark sent, no processor started (\"") +
-               SubText(NamePart(plan.after.filename) + kMarkedSent, 1, ShortStr::kCapacity) + "\")";
+               SubText(NamePart(plan.file.name) + kMarkedSent, 1, ShortStr::kCapacity) + "\")";
       }
       ShortStr text = plan.caught_up ? "send, caught up: "
                       : plan.forced  ? "send again: "
@@ -255,6 +257,10 @@ ShortStr NowText(const JobPlan& plan) {
       return "skip: sent already";
     case JobOutcome::kHeldElsewhere:
       return "skip: held by another run";
+    case JobOutcome::kNotThere:
+      return "skip: not there yet";
+    case JobOutcome::kUnchanged:
+      return "skip: unchanged";
     case JobOutcome::kLeft:
       return plan.flag.in_use ? "leave: in use by another program" : "leave: locked by a reader";
     case JobOutcome::kStop:
@@ -427,6 +433,10 @@ ShortStr StopReason(const JobReading& reading, const JobPlan& plan) {
       return "its full path is over 255 bytes";
     case JobStep::kFlagPlace:
       return FlagPlaceText(plan.flag.place);
+    case JobStep::kFile:
+      if (plan.file.unsearchable) return "the mask's directory cannot be searched";
+      return plan.file.unsafe > 0 ? "every file that matches is unsafe in a command"
+                                  : "nothing that matches is a regular file here";
     case JobStep::kFlagFile:
       return FlagProblem(plan.flag);
     case JobStep::kCommand:

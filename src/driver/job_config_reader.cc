@@ -21,6 +21,7 @@ class JobConfigReader : public ConfigReader {
   }
   void ReportFatal(const ShortStr& text) override;
   void ParseWhen(const ShortStr& value);
+  void ParseSendIf(const ShortStr& value);
 
  private:
   int32_t TodayDayOfMonth() const { return moment_.local.day; }
@@ -51,8 +52,16 @@ bool JobConfigReader::HandleKeyword(const ShortStr& keyword, const ShortStr& val
   }
   if (known == kValueWhen) {
     ParseWhen(value);  // taken as written: a quoted schedule is a wrong one
+  } else if (known == kValueSendif) {
+    ParseSendIf(value);  // likewise
   } else {
     reading_.values.*JobValueField(known) = Unquote(value);
+    // One value: the last of "filename" and "newest" read decides what it is.
+    if (known == kValueFilename || known == kValueNewest) {
+      reading_.values.newest = known == kValueNewest;
+      reading_.origins[known == kValueNewest ? kValueFilename : kValueNewest] = ValueOrigin{};
+      if (known == kValueNewest) reading_.origins[kValueFilename] = origin;
+    }
   }
   return true;
 }
@@ -76,6 +85,19 @@ void JobConfigReader::ParseWhen(const ShortStr& value) {
   if (reading_.schedule.kind == kScheduleWrong)
     return ReportFatal("wrong value of keyword \"When\"");
   reading_.due = ScheduleNames(reading_.schedule, TodayDayOfMonth(), TodayDayOfWeek());
+}
+
+void JobConfigReader::ParseSendIf(const ShortStr& value) {
+  ShortStr word = LowerText(value);
+  if (word == "always") {
+    reading_.sendif = SendIf::kAlways;
+  } else if (word == "exists") {
+    reading_.sendif = SendIf::kExists;
+  } else if (word == "changed") {
+    reading_.sendif = SendIf::kChanged;
+  } else {
+    ReportFatal("wrong value of keyword \"Sendif\"");
+  }
 }
 
 }  // namespace

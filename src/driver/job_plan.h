@@ -43,6 +43,12 @@ class FlagLooker {
   // Whether the flag of a job that is not due is looked at too: the check shows it, a run
   // spends no file test on it.
   virtual bool LooksAtJobsNotDue() const { return false; }
+  // The job's own file (sendif, newest), as the platform tells it; a test gives its own.
+  virtual PackedFileTime FileDateOf(const ShortStr& name) { return FileDate(name); }
+  virtual PackedFileTime ArrivalDateOf(const ShortStr& name) { return FileArrivalDate(name); }
+  virtual void MatchesOf(const ShortStr& mask, GrowableArray<FileMatch>& matches) {
+    FindFileMatches(mask, matches);
+  }
 };
 
 enum class JobOutcome : uint8_t {
@@ -53,6 +59,8 @@ enum class JobOutcome : uint8_t {
                    // config fails
   kStop,           // the run stops here (with keep-going: this config fails)
   kSend,           // with `marks_sent`: its flag dated without the processor
+  kNotThere,       // sendif exists or changed: its file is missing (or no file matches)
+  kUnchanged,      // sendif changed: its file neither changed nor arrived since the last send
 };
 // The steps of one config, in the order a run takes them; a stop names the one it comes at.
 enum class JobStep : uint8_t {
@@ -60,9 +68,29 @@ enum class JobStep : uint8_t {
   kValues,     // the five values present
   kFlagName,   // the flag name completed
   kFlagPlace,  // the flag's directory and the entry under its name judged
+  kFile,       // the job's file found (newest: a file matches)
   kFlagFile,   // the flag file opened or made for the lock
   kCommand,    // the macros expanded
 };
+
+// What the plan found of the job's file: the file itself, or the newest match of its mask.
+struct JobFile {
+  bool looked = false;  // the tests were made (due and not sent today; the check: always)
+  ShortStr name;        // the filename, or the newest usable match (the mask while none)
+  bool present = false;
+  PackedFileTime date = kMissingFile;     // its modification date
+  PackedFileTime arrival = kMissingFile;  // when it came where it is (FileArrivalDate)
+  bool changed = false;  // modified or arrived after the last send, or never sent
+  // newest: the usable matches, and those passed over as unsafe in a command (their names
+  // as warned, the first kShownUnsafe of them)
+  int32_t matches = 0;
+  int32_t unsafe = 0;
+  static constexpr int kShownUnsafe = 8;
+  ShortStr unsafe_names[kShownUnsafe];
+  bool unsearchable = false;  // the mask's directory could not be searched
+};
+// The warning of a match passed over, after "Warning: " + its name.
+inline constexpr char kUnsafeMatch[] = " not used: unsafe in a command";
 
 struct JobPlan {
   JobOutcome outcome = JobOutcome::kNotDue;
@@ -87,6 +115,8 @@ struct JobPlan {
   ShortStr command;                 // the expanded runstring, whole
   int32_t command_length = 0;       // in full, also when too long (-1 past 64 KiB)
   ProcessorValues processor;
+  SendIf sendif = SendIf::kAlways;
+  JobFile file;  // the file the job sends (also shown in a send's lines and the log)
   // The values the next config starts from when the job is carried out as planned; when it stops
   // the run (keep-going), the next config starts from the values the failed one started from.
   JobValues after;

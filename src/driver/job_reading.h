@@ -17,6 +17,10 @@ struct ValueOrigin {
   bool cut_by_comment = false;  // that line's comment more likely cut the value than followed it
 };
 
+// When a due job not sent today is sent: always, only when its file is there, or only when it
+// is there and changed or arrived after the last send.
+enum class SendIf : uint8_t { kAlways, kExists, kChanged };
+
 // What the reader found in one config: the values as it left them, the schedule, and where it
 // stopped, if it did.
 struct JobReading {
@@ -26,6 +30,7 @@ struct JobReading {
   Schedule schedule;
   bool due = false;        // by the last when line, on the moment's day; false without one
   bool when_read = false;  // a when line was read, in the file or its includes
+  SendIf sendif = SendIf::kAlways;  // by the last sendif line; always without one
   int warnings = 0;        // the reading's warnings, printed or recorded
   ShortStr full_path;      // the config's full path as the diagnostics show it
   ShortStr opened_path;    // its full path as it was opened, letter case kept (the run's log)

@@ -67,7 +67,7 @@ bool DateFlag(const JobPlan& plan, const ClockMoment& moment, const RunOptions& 
                 options, log);
   }
   if (dating == FlagDating::kDayPassed) WarnDayPassed(plan);
-  log.Write(ShortStr("sent ") + plan.after.filename + " to " + plan.after.fileecho, took);
+  log.Write(ShortStr("sent ") + plan.file.name + " to " + plan.after.fileecho, took);
   ConsoleWriteLine("done!\r\n");
   return true;
 }
@@ -81,7 +81,7 @@ bool MarkSent(const JobPlan& plan, const ClockMoment& moment, const RunOptions& 
   }
   if (dating == FlagDating::kDayPassed) WarnDayPassed(plan);
   log.Write("marked as sent");
-  SkipLine(ShortStr("  ") + NamePart(plan.after.filename) + kMarkedSent);
+  SkipLine(ShortStr("  ") + NamePart(plan.file.name) + kMarkedSent);
   return true;
 }
 
@@ -93,7 +93,7 @@ bool Send(const JobPlan& plan, const ClockMoment& moment, const RunOptions& opti
     log.Write(ShortStr("failed: ") + kStopped);
     Fatal(kStopped);
   }
-  ConsoleWriteLine(ShortStr("  sending file ") + plan.after.filename);
+  ConsoleWriteLine(ShortStr("  sending file ") + plan.file.name);
   ConsoleWrite("\r");
   ProcessorLimit limit;
   limit.seconds = options.timeout_minutes * 60;
@@ -150,11 +150,17 @@ bool CarryOutPlan(const JobReading& reading, JobPlan& plan, const ClockMoment& m
     plan = PlanJob(reading, moment, options, looker, &first);
     if (plan.no_lock_warning) Warning(plan.flag_full_path + kNoLocksHere);
   }
+  // Of the plan carried out alone, so that a name passed over is warned of once.
+  for (int i = 0; i < plan.file.unsafe && i < JobFile::kShownUnsafe; ++i) {
+    Warning(plan.file.unsafe_names[i] + kUnsafeMatch);
+  }
   switch (plan.outcome) {
     case JobOutcome::kNotDue:
       return true;
     case JobOutcome::kSentAlready:
     case JobOutcome::kHeldElsewhere:
+    case JobOutcome::kNotThere:
+    case JobOutcome::kUnchanged:
       if (held) ReleaseHeldFlag();
       if (plan.outcome == JobOutcome::kHeldElsewhere) log.Write("held by another run");
       if (!Unheard(options)) SkipLine(plan.text);

@@ -6,13 +6,14 @@ namespace {
 
 struct JobValueRow {
   const char* name;            // lower case, as matched
-  ShortStr JobValues::*field;  // null for "when"
+  ShortStr JobValues::*field;  // null for "when" and "sendif"
 };
 
 const JobValueRow kJobValues[kJobValueCount] = {
     {"fileecho", &JobValues::fileecho},       {"filename", &JobValues::filename},
     {"description", &JobValues::description}, {"runstring", &JobValues::runstring},
     {"flagname", &JobValues::flagname},       {"when", nullptr},
+    {"sendif", nullptr},                      {"newest", &JobValues::filename},
 };
 
 }  // namespace
@@ -22,6 +23,7 @@ JobValue JobValueOfKeyword(const ShortStr& keyword) {
   static const ShortStr kNames[kJobValueCount] = {
       kJobValues[0].name, kJobValues[1].name, kJobValues[2].name,
       kJobValues[3].name, kJobValues[4].name, kJobValues[5].name,
+      kJobValues[6].name, kJobValues[7].name,
   };
   ShortStr k = LowerText(keyword);
   for (int v = 0; v < kJobValueCount; ++v) {

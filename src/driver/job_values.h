@@ -9,16 +9,19 @@ namespace hatchlet {
 
 // The five text values of a job. A config starts from the values the one before it left: a
 // keyword that a later config leaves out keeps the earlier value, the runstring in its expanded
-// form and the flagname completed once that job was sent.
+// form and the flagname completed once that job was sent. A "newest" line sets the filename to
+// a mask, which the plan resolves to the newest file it matches; the two carry over together.
 struct JobValues {
   ShortStr fileecho;
   ShortStr filename;
   ShortStr description;
   ShortStr runstring;
   ShortStr flagname;
+  bool newest = false;  // the filename is a mask ("newest"), not a file ("filename")
 };
 
-// The values a config keyword sets, in the order of the fields; "when" has no field.
+// The values a config keyword sets, in the order of the fields; "when" and "sendif" have no
+// field, and "newest" sets the filename's.
 enum JobValue : uint8_t {
   kValueFileecho,
   kValueFilename,
@@ -26,13 +29,15 @@ enum JobValue : uint8_t {
   kValueRunstring,
   kValueFlagname,
   kValueWhen,
+  kValueSendif,
+  kValueNewest,
   kJobValueCount,
 };
 // The value a config keyword sets, in any letter case; kJobValueCount for none.
 JobValue JobValueOfKeyword(const ShortStr& keyword);
 // Its keyword in lower case ("fileecho"), as messages name it.
 const char* JobValueName(JobValue value);
-// Its field; null for kValueWhen.
+// Its field; null for kValueWhen and kValueSendif.
 ShortStr JobValues::*JobValueField(JobValue value);
 // The first of the five values that the job lacks ("fileecho"), or null.
 const char* FirstMissingValue(const JobValues& job);

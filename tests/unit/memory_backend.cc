@@ -388,6 +388,7 @@ bool AppendLogLine(const ShortStr& name, const uint8_t* bytes, int count) {
 }
 bool StopRequested() { return false; }
 int MaxCommandLength() { return ShortStr::kCapacity; }
+QuotingStyle InterpreterQuoting() { return QuotingStyle::kWindowsCmd; }
 PathStyle backend::BuildPathStyle() { return PathStyle::kDrive; }
 
 PackedFileTime FileDate(const ShortStr& name) { return memory_backend::DateOf(Text(name)); }

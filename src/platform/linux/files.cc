@@ -1,6 +1,8 @@
 // Raw file access and file dates.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include "platform/linux/errno_errors.h"
 #include "platform/linux/linux_internal.h"
 #include "platform/linux/local_time.h"
+#include "platform/rules/file_mask.h"
 
 namespace hatchlet {
 namespace {
@@ -206,10 +209,41 @@ PackedFileTime lnx::PackedLocalTime(time_t t) {
                                 local.tm_hour, local.tm_min, local.tm_sec});
 }
 
-// Placeholders until this backend searches for itself: no series, and a file's arrival is its
-// modification.
-PackedFileTime FileArrivalDate(const ShortStr& name) { return FileDate(name); }
+// The inode's change time: a rename or a copy into place sets it, whatever modification date
+// the file brought along.
+PackedFileTime FileArrivalDate(const ShortStr& name) {
+  backend::CName path;
+  struct stat st {};
+  if (!backend::ToCName(name, path) || stat(path, &st) != 0) return kMissingFile;
+  return lnx::PackedLocalTime(st.st_ctime);
+}
 
-void FindFileMatches(const ShortStr&, GrowableArray<FileMatch>&) { PlatformStatus = SystemError(); }
+// Each entry is judged by lstat of its own name in the directory opened, never followed: a
+// symlink that another user left could name any file.
+void FindFileMatches(const ShortStr& mask, GrowableArray<FileMatch>& matches) {
+  PlatformStatus = SystemError();
+  ShortStr directory = DirectoryPart(mask);
+  ShortStr pattern = NamePart(mask);
+  backend::CName path;
+  if (!backend::ToCName(directory.Empty() ? ShortStr(".") : directory, path)) return;
+  DIR* dir = opendir(path);
+  if (dir == nullptr) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      PlatformStatus = ErrorFromErrno(errno, errors::kPathNotFound);
+    }
+    return;
+  }
+  while (struct dirent* entry = readdir(dir)) {
+    size_t length = strlen(entry->d_name);
+    if (length > ShortStr::kCapacity) continue;
+    ShortStr name(entry->d_name, length);
+    if (!MaskMatches(pattern, name)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode)) continue;
+    matches.Append(FileMatch{name, lnx::PackedLocalTime(st.st_mtime)});
+  }
+  closedir(dir);
+}
 
 }  // namespace hatchlet
