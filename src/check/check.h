@@ -164,6 +164,7 @@ struct JobDays {
   int slot = -1;
   PackedFileTime flag_date = kMissingFile;       // on disk, for the days after the checked one
   JobOutcome checked_day = JobOutcome::kNotDue;  // its plan on the checked day
+  bool depends_on_file = false;  // sendif or newest: a later day's send waits on the file
 };
 // The days from the checked one on, a run each day, each config taken in order as a run takes
 // it: which configs send, and at which a run stops (with keep-going: fails), day by day.

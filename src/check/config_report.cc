@@ -25,18 +25,51 @@ ShortStr CarriedNote(JobValue v, const CarriedValues& carried, const CheckedJob*
   return note;
 }
 
-void AddValueRows(CheckReport& report, const JobReading& reading, const CarriedValues& carried,
-                  const CheckedJob* jobs) {
+// The mask, its match and how many matched.
+ShortStr MaskText(const ShortStr& mask, const JobFile& file) {
+  if (!file.looked) return mask;
+  ShortStr text = mask + ": ";
+  if (file.present) {
+    text = text + file.name + " (the newest of " + IntToText(file.matches) + ")";
+  } else {
+    text = text + "no file matches";
+  }
+  if (file.unsafe > 0) text = text + ", " + IntToText(file.unsafe) + " passed over as unsafe";
+  return text;
+}
+
+// The test that decides whether the job's file is sent, and its answer.
+ShortStr SendIfText(const JobPlan& plan) {
+  const JobFile& file = plan.file;
+  switch (plan.sendif) {
+    case SendIf::kAlways:
+      return "always";
+    case SendIf::kExists:
+      return ShortStr("exists: the file is there: ") + (file.present ? "yes" : "no");
+    case SendIf::kChanged:
+      if (!file.present) return "changed: the file is there: no";
+      return ShortStr("changed: the file is newer than the last send: ") +
+             (file.changed ? "yes" : "no");
+  }
+  return ShortStr();
+}
+
+void AddValueRows(CheckReport& report, const JobReading& reading, const JobPlan& plan,
+                  const CarriedValues& carried, const CheckedJob* jobs) {
   for (int i = 0; i < kValueWhen; ++i) {
     auto v = static_cast<JobValue>(i);
     const ShortStr& value = reading.values.*JobValueField(v);
     const ValueOrigin& origin = reading.origins[v];
+    // A mask shows what it matched, as the plan found it.
+    bool mask = v == kValueFilename && reading.values.newest;
+    const char* label = mask ? "newest" : JobValueName(v);
+    ShortStr shown = mask ? MaskText(value, plan.file) : value;
     if (origin.set) {
-      report.AddRow(JobValueName(v), value, origin.where);
+      report.AddRow(label, shown, origin.where);
     } else if (value.Empty()) {
-      report.AddRow(JobValueName(v), "(none)");
+      report.AddRow(label, "(none)");
     } else {
-      report.AddRow(JobValueName(v), value, CarriedNote(v, carried, jobs));
+      report.AddRow(label, shown, CarriedNote(v, carried, jobs));
       report.AddWarning(ShortStr(JobValueName(v)) + " " + CarriedNote(v, carried, jobs) +
                         ": this config sets none (a misspelt keyword hides so)");
     }
@@ -51,6 +84,9 @@ void AddValueRows(CheckReport& report, const JobReading& reading, const CarriedV
     if (!reading.stopped) report.AddWarning("no when line: the job is never due");
   } else {
     report.AddRow("when", reading.when, reading.origins[kValueWhen].where);
+  }
+  if (reading.origins[kValueSendif].set) {
+    report.AddRow("sendif", SendIfText(plan), reading.origins[kValueSendif].where);
   }
 }
 
@@ -181,7 +217,22 @@ void AddFlagRows(CheckReport& report, const JobReading& reading, const JobPlan& 
   }
 }
 
-void AddFileFindings(CheckReport& report, const JobValues& values) {
+void AddFileFindings(CheckReport& report, const JobValues& values, const JobPlan& plan) {
+  for (int i = 0; i < plan.file.unsafe && i < JobFile::kShownUnsafe; ++i) {
+    report.AddWarning(plan.file.unsafe_names[i] + kUnsafeMatch);
+  }
+  if (plan.file.unsearchable) {
+    report.AddWarning(ShortStr("the directory of ") + values.filename + " cannot be searched" +
+                      (plan.sendif == SendIf::kAlways ? "" : ": the job waits"));
+  }
+  // A job that waits for its file: loud here, silent in a quiet run.
+  if (plan.file.looked && !plan.file.present && plan.sendif != SendIf::kAlways) {
+    report.AddWarning(ShortStr(values.newest ? "no file matches " : "filename ") +
+                      values.filename + (values.newest ? " here" : " does not exist here") +
+                      ": the job waits until it appears");
+    return;
+  }
+  if (values.newest) return;  // a mask is no file; its match is one the run found
   if (FileDate(values.filename) == kMissingFile) {
     report.AddWarning(ShortStr("filename ") + values.filename +
                       " does not exist here: the processor decides whether that fails");
@@ -321,12 +372,12 @@ void CheckConfig(CheckRun& run, int position) {
   RecordedNotes notes(report);
   JobReading reading = ReadJob(job.name, ArgumentFits(argument), carried.values, moment, notes);
   job.fileecho = reading.values.fileecho;
-  job.filename_known = FileIdentityOf(reading.values.filename, job.filename);
-  AddValueRows(report, reading, carried, jobs);
 
   looker.SetPosition(position);
   looker.LookAsOnAnotherDay(false);
   JobPlan plan = PlanJob(reading, moment, options.run, looker);
+  job.filename_known = FileIdentityOf(plan.file.name, job.filename);
+  AddValueRows(report, reading, plan, carried, jobs);
   int slot = plan.flag_completed ? looker.LastSlot() : -1;
   FlagFacts facts = looker.LastFacts();
   // The same job on a day it is due and not sent: what would stop a run that sends it.
@@ -351,6 +402,7 @@ void CheckConfig(CheckRun& run, int position) {
   job.days.slot = slot;
   job.days.flag_date = looker.DiskDateOf(slot);
   job.days.checked_day = fails ? JobOutcome::kStop : plan.outcome;
+  job.days.depends_on_file = reading.sendif != SendIf::kAlways || reading.values.newest;
   job.last_sent = job.days.flag_date;
   job.now = fails ? ShortStr("send, and fail") : NowText(plan);
   days.Add(job.days);
@@ -358,8 +410,10 @@ void CheckConfig(CheckRun& run, int position) {
   if (!reading.stopped) AddDueRows(report, reading, plan, moment, days, position);
   if (has_values) {
     AddFlagRows(report, reading, plan, looker, facts, position, moment, jobs);
-    AddCommandRows(report, reading.values, plan);
-    AddFileFindings(report, reading.values);
+    JobValues shown = reading.values;
+    if (plan.file.present) shown.filename = plan.file.name;  // the macros show the match
+    AddCommandRows(report, shown, plan);
+    AddFileFindings(report, reading.values, plan);
   }
   if (!options.run.log.Empty()) AddLastResultRows(report, job.last);
   if (options.run.timeout_minutes > 0) {

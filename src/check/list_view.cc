@@ -20,6 +20,8 @@ void Cells(const SendDays& days, const CheckedJob& job, int position, ShortStr (
   cells[4] =
       job.last.kind == LogResult::kNone ? ShortStr("none") : job.last.when + " " + job.last.text;
   cells[5] = days.NextSend(position, next) ? DayText(next) : ShortStr("never");
+  // That day's run decides by the file as it is then.
+  if (job.days.depends_on_file && !(cells[5] == "never")) cells[5].Append('?');
   cells[6] = Printable(job.now);
 }
 
