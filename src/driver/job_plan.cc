@@ -83,8 +83,10 @@ bool ChangedSince(const JobFile& file, const JobPlan& plan) {
 void LookAtFile(const JobValues& values, FlagLooker& looker, JobPlan& plan) {
   JobFile& file = plan.file;
   file = JobFile{};
-  file.looked = true;
   file.name = values.filename;
+  // A job sent whatever its file is spends no file test on it.
+  if (plan.sendif == SendIf::kAlways && !values.newest) return;
+  file.looked = true;
   if (values.newest) {
     FindNewest(values.filename, looker, file);
   } else {
