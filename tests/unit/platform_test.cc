@@ -276,6 +276,81 @@ TEST_F(FileDateTest, DateBeforeTheFormatStillNamesAnExistingFile) {
   EXPECT_EQ(UnpackFileTime(t).year, 1980);
 }
 
+// --- A series of files -------------------------------------------------------------------------
+
+// Only regular files of the mask's directory match, each judged as the entry itself: a symlink
+// (to a file or nowhere), a directory or a FIFO never does. Letter case as written.
+TEST_F(FileDateTest, AMaskMatchesTheRegularFilesOfItsDirectoryAlone) {
+  MakeDir("series");
+  Put("series/nodelist.001", "");
+  SetLocalMtime("series/nodelist.001", {2026, 12, 25, 10, 0, 0});
+  Put("series/nodelist.362", "");
+  SetLocalMtime("series/nodelist.362", {2026, 12, 28, 9, 30, 0});
+  Put("series/NODELIST.363", "");
+  Put("series/other.txt", "");
+  ASSERT_EQ(symlink("nodelist.001", "series/nodelist.lnk"), 0);
+  ASSERT_EQ(symlink("nowhere", "series/nodelist.dangling"), 0);
+  ASSERT_EQ(mkfifo("series/nodelist.fifo", 0666), 0);
+  MakeDir("series/nodelist.dir");
+  for (const char* mask : {"series/nodelist.*", "./series/nodelist.???"}) {
+    SCOPED_TRACE(mask);
+    GrowableArray<FileMatch> matches;
+    PlatformStatus = SystemError(-1, -1);
+    FindFileMatches(ShortStr(mask), matches);
+    EXPECT_FALSE(PlatformStatus.Failed());
+    std::vector<std::string> found;
+    for (int i = 0; i < matches.Count(); ++i) {
+      DateParts d = UnpackFileTime(matches[i].date);
+      found.push_back(Str(matches[i].name) + " " + std::to_string(d.day) + " " +
+                      std::to_string(d.hour) + ":" + std::to_string(d.minute));
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"nodelist.001 25 10:0", "nodelist.362 28 9:30"}));
+  }
+  GrowableArray<FileMatch> here;
+  FindFileMatches(ShortStr("nodelist.*"), here);  // the current directory holds none
+  EXPECT_EQ(here.Count(), 0);
+}
+
+TEST_F(FileDateTest, AMissingDirectoryHasNoMatchesAndAnUnsearchableOneSaysSo) {
+  GrowableArray<FileMatch> matches;
+  PlatformStatus = SystemError(-1, -1);
+  FindFileMatches(ShortStr("no/such/dir/*.zip"), matches);
+  EXPECT_EQ(matches.Count(), 0);
+  EXPECT_FALSE(PlatformStatus.Failed());
+  MakeDir("closed");
+  Put("closed/a.zip", "");
+  ASSERT_EQ(chmod("closed", 0), 0);
+  AsUnprivilegedUser(dir_, [] {
+    GrowableArray<FileMatch> none;
+    FindFileMatches(ShortStr("closed/*.zip"), none);
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_TRUE(PlatformStatus.Failed());
+  });
+  ASSERT_EQ(chmod("closed", 0755), 0);
+}
+
+// A file copied or moved into place keeps the modification date it brought along; its arrival
+// is the inode's change, which no one sets back.
+TEST_F(FileDateTest, TheArrivalDateIsWhenTheFileCameWhereItIs) {
+  Put("unpacked.lst", "");
+  SetLocalMtime("unpacked.lst", {2001, 2, 3, 4, 5, 6});
+  time_t now = time(nullptr);
+  PackedFileTime arrival = FileArrivalDate(ShortStr("unpacked.lst"));
+  EXPECT_EQ(FileDate(ShortStr("unpacked.lst")), PackFileTime({2001, 2, 3, 4, 5, 6}));
+  auto packed = [](time_t t) {
+    struct tm local {};
+    localtime_r(&t, &local);
+    return static_cast<uint32_t>(
+        PackFileTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min, local.tm_sec}));
+  };
+  // Within a few seconds of now, in local time.
+  EXPECT_LE(packed(now - 4), static_cast<uint32_t>(arrival));
+  EXPECT_LE(static_cast<uint32_t>(arrival), packed(now + 4));
+  EXPECT_EQ(FileArrivalDate(ShortStr("missing.lst")), kMissingFile);
+}
+
 // --- Flag files and planted entries ---------------------------------------------------------
 
 // What another local user may plant where a flag file or the error copy goes: nothing of it is
