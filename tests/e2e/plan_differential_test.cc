@@ -3,7 +3,9 @@
 // missing values, LF and CR LF lines), random flag files (missing, dated yesterday, today,
 // tomorrow, two days and a year ahead, made for a lock in 1980, a directory, reached through a
 // symlinked directory, in a world-writable directory, read-locked by a reader or write-locked as
-// by another run while the check and the run look at it) and dates (month ends, a leap day, year
+// by another run while the check and the run look at it), the job's file present, missing, older
+// or newer than the flag (sendif), a series of files and masks that match none, one or many
+// (newest), and dates (month ends, a leap day, year
 // ends, the days the clocks change in Europe/Berlin and America/New_York): the check's report for
 // the date is read, and a run put on that date by libfaketime must do what the report says of
 // each config: print its skip line or its fatal text, start the commands the report shows, and
@@ -315,6 +317,12 @@ class PlanDifferentialTest : public testing::Test {
     for (const Predicted& p : report.jobs) {
       ++seen_[p.kind];
       if (p.caught_up && p.kind != Predicted::kSend) ++caught_up_not_sent_;
+      if (p.text.find(" is not there yet") != std::string::npos) ++file_waits_;
+      if (p.text.find(" has not changed since") != std::string::npos) ++file_unchanged_;
+      if (p.text.rfind("no file matches ", 0) == 0) ++no_match_stops_;
+      if (p.kind == Predicted::kSend && p.command.find("nodelist.00") != std::string::npos) {
+        ++series_sent_;
+      }
     }
     std::vector<std::string> segments = Segments(ran.out);
     bool keep_going = false;
@@ -447,6 +455,11 @@ class PlanDifferentialTest : public testing::Test {
   std::map<Predicted::Kind, int> seen_;
   int caught_up_not_sent_ = 0;
   int refusals_ = 0;  // cases whose options a run refuses
+  // The job's file: waiting for it, unchanged, no match with sendif always, a match sent.
+  int file_waits_ = 0;
+  int file_unchanged_ = 0;
+  int no_match_stops_ = 0;
+  int series_sent_ = 0;
 };
 
 // --- Random cases ------------------------------------------------------------------------------
@@ -487,6 +500,16 @@ class CaseMaker {
       c.flags.push_back({flag, kAges[Pick(std::size(kAges))], hour[0], hour[1], lock});
     }
     if (Chance(20)) c.flags.push_back({"flags/dir.flg", kDirectory});
+    // The job's files, dated as the flags are, before or after them (sendif changed), and a
+    // series that newest takes the latest of; each file's arrival is the test's own time,
+    // before every date drawn.
+    for (const char* file :
+         {"files/a.zip", "files/nodelist.001", "files/nodelist.002", "files/nodelist.a;b"}) {
+      static const int kFileAges[] = {-20, -2, -1, 0};
+      if (FileChance(30)) continue;
+      c.flags.push_back(
+          {file, kFileAges[FilePick(std::size(kFileAges))], FileChance(50) ? 1 : 13, 0});
+    }
     c.files["files/a.zip"] = "a";
     c.files["files/b c.zip"] = "b";
     c.files["common.cfg"] = Config({Line("fileecho", "NEWFILES"), Line("include", "common2.cfg")});
@@ -506,6 +529,12 @@ class CaseMaker {
 
  private:
   size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  // The draws of the job's file (sendif, newest) take a generator of their own, so that the
+  // cases drawn before those keywords were are drawn still, with those lines added.
+  size_t FilePick(size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(file_random_);
+  }
+  bool FileChance(int percent) { return static_cast<int>(FilePick(100)) < percent; }
   bool Chance(int percent) { return static_cast<int>(Pick(100)) < percent; }
   template <size_t N>
   std::string OneOf(const char* const (&texts)[N]) {
@@ -597,12 +626,21 @@ class CaseMaker {
     if (Chance(90)) lines.push_back(Line("when", When(date)));
     if (Chance(10)) lines.push_back("colour blue");
     for (size_t i = lines.size(); i > 1; --i) std::swap(lines[i - 1], lines[Pick(i)]);
+    static const char* const kMasks[] = {"{D}files/nodelist.*", "files/nodelist.00?",
+                                         "{D}files/*.zip", "{D}files/none.*"};
+    static const char* const kSendIfs[] = {"always",  "exists", "changed",
+                                           "CHANGED", "Exists", "sometimes"};
+    // newest after filename replaces it; filename after newest replaces that again.
+    if (FileChance(30)) lines.push_back(Line("newest", kMasks[FilePick(std::size(kMasks))]));
+    if (FileChance(5)) lines.push_back(Line("filename", OneOf(kFiles)));
+    if (FileChance(35)) lines.push_back(Line("sendif", kSendIfs[FilePick(std::size(kSendIfs))]));
     // The shared values come first, so that the config's own lines can override them.
     if (Chance(60)) lines.insert(lines.begin(), Line("include", "common.cfg"));
     return Config(lines);
   }
 
   std::mt19937 random_;
+  std::mt19937 file_random_{20261231};
 };
 
 TEST_F(PlanDifferentialTest, RandomConfigsFlagsAndDates) {
@@ -619,6 +657,13 @@ TEST_F(PlanDifferentialTest, RandomConfigsFlagsAndDates) {
     EXPECT_GT(seen_[kind], 0) << "outcome " << kind << " never met";
   }
   EXPECT_GT(refusals_, 0) << "--force with --mark-sent never drawn";
+  EXPECT_GT(file_waits_, 0);
+  EXPECT_GT(file_unchanged_, 0);
+  EXPECT_GT(no_match_stops_, 0);
+  EXPECT_GT(series_sent_, 0);
+  std::printf(
+      "the job's file: %d waited for, %d unchanged, %d matched nothing, %d of a series sent\n",
+      file_waits_, file_unchanged_, no_match_stops_, series_sent_);
   std::printf(
       "outcomes: %d not due, %d skipped, %d left, %d stopped, %d sent, %d marked; %d caught up "
       "and not sent; %d refused\n",
