@@ -60,6 +60,15 @@ void FindNewest(const ShortStr& mask, FlagLooker& looker, JobFile& file) {
       best_name = name;
     }
   }
+  // In the order of their names, whatever order the directory keeps them in.
+  int shown = file.unsafe < JobFile::kShownUnsafe ? file.unsafe : JobFile::kShownUnsafe;
+  for (int i = 1; i < shown; ++i) {
+    for (int j = i; j > 0 && ComesAfter(file.unsafe_names[j - 1], file.unsafe_names[j]); --j) {
+      ShortStr earlier = file.unsafe_names[j];
+      file.unsafe_names[j] = file.unsafe_names[j - 1];
+      file.unsafe_names[j - 1] = earlier;
+    }
+  }
   if (best < 0) return;
   file.name = best_name;
   file.present = true;

@@ -515,6 +515,108 @@ std::vector<Scenario> Scenarios() {
        .after = {{"a.flg", Flag::kToday}},
        .log = Log("a")});
 
+  // --- The job's file: sendif and newest --------------------------------------------------
+  auto with = [](std::vector<std::string> lines, const std::string& line) {
+    lines.push_back(line);
+    return Cfg(lines);
+  };
+  // A file that is not there yet is no failure: the job waits, and the run goes on. The next
+  // config starts with sendif always again: its missing file goes to the processor.
+  add({.name = "sendif_exists_waits_for_a_missing_file_and_the_run_goes_on",
+       .files = {{"a.cfg", with(JobLines("a", "daily"), "SendIf EXISTS")},
+                 {"b.cfg", Job("b", "daily")}},
+       .args = {"a.cfg", "b.cfg"},
+       .out =
+           Out({{"  parsing config a.cfg", "  a.zip is not there yet, nothing to send today", ""},
+                Done("b"),
+                {kLeak}}),
+       .after = {{"a.flg", Flag::kAbsent}, {"b.flg", Flag::kToday}},
+       .log = Log("b")});
+  add({.name = "sendif_exists_sends_a_file_that_is_there",
+       .files = {{"a.cfg", with(JobLines("a", "daily"), "sendif exists")}, {"files/a.zip", "zip"}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+  add({.name = "sendif_changed_sends_a_file_never_sent",
+       .files = {{"a.cfg", with(JobLines("a", "daily"), "sendif changed")}, {"files/a.zip", "zip"}},
+       .aged = {{"files/a.zip", 30}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a")});
+  // Quiet, a job that waits is as silent as one not due: a run without events prints nothing.
+  add({.name = "quiet_run_waiting_for_a_file_prints_nothing",
+       .files = {{"a.cfg", with(JobLines("a", "daily"), "sendif changed")}},
+       .args = {"-q", "a.cfg"},
+       .out = "",
+       .after = {{"a.flg", Flag::kAbsent}}});
+  add({.name = "sendif_wrong_value_is_a_located_stop",
+       .files = {{"a.cfg", with(JobLines("a", "daily"), "sendif sometimes")},
+                 {"files/a.zip", "zip"}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg",
+                    "Fatal: {DU}A.CFG(7): wrong value of keyword \"Sendif\"", ""}}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kAbsent}}});
+  // Unpacked or copied, a file keeps an old modification date: its arrival (the inode's change)
+  // is after the last send. (The other builds' arrival dates come with their file searches.)
+  add({.name = "host_sendif_changed_sends_an_old_file_that_arrived_after_the_send",
+       .files = {{"a.cfg", with(JobLines("a", "daily"), "sendif changed")},
+                 {"files/a.zip", "zip"},
+                 {"a.flg", ""}},
+       .aged = {{"files/a.zip", 30}, {"a.flg", 3}},
+       .args = {"a.cfg"},
+       .out = Out({Done("a"), {kLeak}}),
+       .after = {{"a.flg", Flag::kToday}},
+       .log = Log("a"),
+       .only = "host"});
+  // newest: the newest regular file that matches is the job's file, in its lines, its macros
+  // and its processor's arguments. Names the shell would read are passed over, loudly, and
+  // nothing runs them: "y" is never made. (Host only until the other builds' file searches.)
+  {
+    std::vector<std::string> series = JobLines("a", "daily");
+    series[1] = "newest {D}files{S}nodelist.*";
+    add({.name = "host_newest_sends_the_newest_safe_match",
+         .files = {{"a.cfg", Cfg(series)},
+                   {"files/nodelist.362", ""},
+                   {"files/nodelist.003", ""},
+                   {"files/nodelist.x$(touch y)", ""},
+                   {"files/nodelist.a;b", ""},
+                   {"files/nodelist.dir/x", ""},
+                   {"files/other.zip", ""}},
+         .aged = {{"files/nodelist.362", 9}, {"files/nodelist.003", 2}},
+         .args = {"a.cfg"},
+         .out = Out(
+             {{"  parsing config a.cfg",
+               "Warning: {D}files{S}nodelist.a;b not used: unsafe in a command",
+               "Warning: {D}files{S}nodelist.x$(touch y) not used: unsafe in a command",
+               "  sending file {D}files{S}nodelist.003", "\r  creating flag {D}a.flg", "done!", ""},
+              {kLeak}}),
+         .after = {{"a.flg", Flag::kToday}, {"y", Flag::kAbsent}},
+         .log = "{D}files{S}nodelist.003 NEWFILES Daily\n",
+         .only = "host"});
+    add({.name = "host_newest_without_a_match_stops_and_keep_going_goes_on",
+         .files = {{"a.cfg", Cfg(series)}, {"b.cfg", Job("b", "daily")}},
+         .args = {"-k", "a.cfg", "b.cfg"},
+         .out = Out({{"  parsing config a.cfg", "Fatal: no file matches {D}files{S}nodelist.*", ""},
+                     Done("b"),
+                     {kLeak}}),
+         .exit_code = 255,
+         .after = {{"a.flg", Flag::kAbsent}, {"b.flg", Flag::kToday}},
+         .log = Log("b"),
+         .only = "host"});
+    series.push_back("sendif exists");
+    add({.name = "host_newest_without_a_match_waits_with_sendif",
+         .files = {{"a.cfg", Cfg(series)}, {"files/nodelist.dir/x", ""}},
+         .args = {"a.cfg"},
+         .out = Out({{"  parsing config a.cfg",
+                      "  nodelist.* is not there yet, nothing to send today", ""},
+                     {kLeak}}),
+         .after = {{"a.flg", Flag::kAbsent}},
+         .only = "host"});
+  }
+
   // --- Values carried from one config to the next ------------------------------------------
   add({.name = "later_config_keeps_earlier_description",
        .files = {{"a.cfg", Job("a", "daily")},
