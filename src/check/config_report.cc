@@ -411,7 +411,13 @@ void CheckConfig(CheckRun& run, int position) {
   if (has_values) {
     AddFlagRows(report, reading, plan, looker, facts, position, moment, jobs);
     JobValues shown = reading.values;
-    if (plan.file.present) shown.filename = plan.file.name;  // the macros show the match
+    // The macros show the match. Before there is one, the quoting advice weighs the mask's
+    // directory alone: a match whose own name is unsafe is never put into a command.
+    if (plan.file.present) {
+      shown.filename = plan.file.name;
+    } else if (shown.newest) {
+      shown.filename = DirectoryPart(shown.filename) + "match";
+    }
     AddCommandRows(report, shown, plan);
     AddFileFindings(report, reading.values, plan);
   }

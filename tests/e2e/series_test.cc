@@ -113,6 +113,15 @@ TEST_F(SeriesTest, EachNewNodelistIsPostedOnceAndAnUnchangedOneNever) {
       << check;
   EXPECT_NE(check.find("nodelist.355 (the newest of 1)"), std::string::npos) << check;
   EXPECT_NE(check.find("  a run would  send: "), std::string::npos) << check;
+  // The days after it depend on the file as it will be then: the list and the calendar say so.
+  RunOptions views;
+  views.program = check_;
+  views.args = {"--date=" + Iso(Noon(0)), "--list", "--calendar=2", "nodelist.cfg"};
+  std::string shown = box_.Run(views).out;
+  EXPECT_NE(shown.find(Iso(Noon(7)) + " (Mon)?  send"), std::string::npos) << shown;
+  EXPECT_EQ(Count(shown, " A?"), 1) << shown;  // the next Monday; the checked day is decided
+  EXPECT_NE(shown.find("]A "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\n  ?  only if the job's file is there"), std::string::npos) << shown;
   RunResult ran = RunAt(Noon(0));
   EXPECT_EQ(ran.exit_code, 0) << ran.out;
   EXPECT_NE(ran.out.find("  sending file " + box_.HostPath("files/nodelist.355")),
