@@ -120,7 +120,8 @@ void DrawCalendar(const SendDays& days, const CheckedJob* jobs, int count, int32
     EndLine();
   }
   if (any_stop) Line("  !  a run stops at this config on that day");
-  if (any_file) Line("  ?  only if the job's file is there (and changed, with sendif changed) then");
+  if (any_file)
+    Line("  ?  only if the job's file is there (and changed, with sendif changed) then");
   EndLine();
 }
 

@@ -227,8 +227,8 @@ void AddFileFindings(CheckReport& report, const JobValues& values, const JobPlan
   }
   // A job that waits for its file: loud here, silent in a quiet run.
   if (plan.file.looked && !plan.file.present && plan.sendif != SendIf::kAlways) {
-    report.AddWarning(ShortStr(values.newest ? "no file matches " : "filename ") +
-                      values.filename + (values.newest ? " here" : " does not exist here") +
+    report.AddWarning(ShortStr(values.newest ? "no file matches " : "filename ") + values.filename +
+                      (values.newest ? " here" : " does not exist here") +
                       ": the job waits until it appears");
     return;
   }

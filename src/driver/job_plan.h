@@ -80,7 +80,7 @@ struct JobFile {
   bool present = false;
   PackedFileTime date = kMissingFile;     // its modification date
   PackedFileTime arrival = kMissingFile;  // when it came where it is (FileArrivalDate)
-  bool changed = false;  // modified or arrived after the last send, or never sent
+  bool changed = false;                   // modified or arrived after the last send, or never sent
   // newest: the usable matches, and those passed over as unsafe in a command (their names
   // as warned, the first kShownUnsafe of them)
   int32_t matches = 0;

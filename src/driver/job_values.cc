@@ -10,10 +10,14 @@ struct JobValueRow {
 };
 
 const JobValueRow kJobValues[kJobValueCount] = {
-    {"fileecho", &JobValues::fileecho},       {"filename", &JobValues::filename},
-    {"description", &JobValues::description}, {"runstring", &JobValues::runstring},
-    {"flagname", &JobValues::flagname},       {"when", nullptr},
-    {"sendif", nullptr},                      {"newest", &JobValues::filename},
+    {"fileecho", &JobValues::fileecho},
+    {"filename", &JobValues::filename},
+    {"description", &JobValues::description},
+    {"runstring", &JobValues::runstring},
+    {"flagname", &JobValues::flagname},
+    {"when", nullptr},
+    {"sendif", nullptr},
+    {"newest", &JobValues::filename},
 };
 
 }  // namespace
@@ -21,9 +25,8 @@ const JobValueRow kJobValues[kJobValueCount] = {
 JobValue JobValueOfKeyword(const ShortStr& keyword) {
   // Made once: every keyword line of every config asks.
   static const ShortStr kNames[kJobValueCount] = {
-      kJobValues[0].name, kJobValues[1].name, kJobValues[2].name,
-      kJobValues[3].name, kJobValues[4].name, kJobValues[5].name,
-      kJobValues[6].name, kJobValues[7].name,
+      kJobValues[0].name, kJobValues[1].name, kJobValues[2].name, kJobValues[3].name,
+      kJobValues[4].name, kJobValues[5].name, kJobValues[6].name, kJobValues[7].name,
   };
   ShortStr k = LowerText(keyword);
   for (int v = 0; v < kJobValueCount; ++v) {
