@@ -191,6 +191,67 @@ std::vector<CheckCase> Cases() {
                .exit_code = 1,
                .shows = {"due 2027-01-04 (Mon): no\nnext due never\n",
                          "monthly: \"0\" is no day of a month: never due on it\n"}});
+  // --- The job's file: sendif and newest ---------------------------------------------------------
+  c.push_back(
+      {.name = "job_waiting_for_its_file_is_a_warning",
+       .files = {{"a.cfg", JobWith("a", "daily", "filename", "filename {D}files/monday.zip") +
+                               Cfg({"sendif Exists"})}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 1,
+       .shows = {"sendif exists: the file is there: no {DU}A.CFG(7)\n",
+                 "a run would skip: \"monday.zip is not there yet, nothing to send today\"\n",
+                 "warning filename {D}files/monday.zip does not exist here: the job waits until "
+                 "it appears\n"},
+       .hides = {"the processor decides"}});
+  c.push_back({.name = "unchanged_file_is_skipped_and_a_changed_one_sent",
+               .files = {{"a.cfg", Job("a", "daily") + Cfg({"sendif changed"})},
+                         {"b.cfg", Job("b", "daily") + Cfg({"sendif changed"})},
+                         {"files/a.zip", "a"},
+                         {"files/b.zip", "b"},
+                         {"a.flg", ""},
+                         {"b.flg", ""}},
+               // The files arrive now; a's flag is dated after that, b's before.
+               .aged = {{"files/a.zip", 9}, {"files/b.zip", 9}, {"b.flg", 3}},
+               .setup =
+                   [](Sandbox& box) {
+                     time_t later = time(nullptr) + 2 * 86400;
+                     struct timespec times[2] = {{later, 0}, {later, 0}};
+                     utimensat(AT_FDCWD, box.HostPath("a.flg").c_str(), times, 0);
+                   },
+               .args = {"--date=" + IsoDaysAgo(-3), "a.cfg", "b.cfg"},
+               .exit_code = 0,
+               .shows = {"sendif changed: the file is newer than the last send: no",
+                         "a run would skip: \"a.zip has not changed since it was last sent\"\n",
+                         "sendif changed: the file is newer than the last send: yes",
+                         "a run would send: {PROC} {D}files/b.zip NEWFILES\n"}});
+  c.push_back(
+      {.name = "newest_shows_its_match_and_what_it_passed_over",
+       .files = {{"a.cfg", JobWith("a", "daily", "filename", "newest {D}files/nodelist.*")},
+                 {"files/nodelist.001", ""},
+                 {"files/nodelist.002", ""},
+                 {"files/nodelist.x$(touch y)", ""}},
+       .aged = {{"files/nodelist.001", 3}, {"files/nodelist.002", 2}},
+       .args = {due_monday, "a.cfg"},
+       .exit_code = 1,
+       .shows = {"newest {D}files/nodelist.*: {D}files/nodelist.002 (the newest of 2), 1 passed "
+                 "over as unsafe {DU}A.CFG(2)\n",
+                 "command {PROC} {D}files/nodelist.002 NEWFILES\n",
+                 "warning {D}files/nodelist.x$(touch y) not used: unsafe in a command\n"},
+       .hides = {"filename {D}files", "puts"}});
+  c.push_back({.name = "newest_without_a_match_stops_a_run_that_sends_it",
+               .files = {{"a.cfg", JobWith("a", "daily", "filename", "newest {D}files/n*")}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"newest {D}files/n*: no file matches {DU}A.CFG(2)\n",
+                         "a run would stop: Fatal: no file matches {D}files/n*\n",
+                         "error a run stops here: nothing that matches is a regular file here\n"},
+               .hides = {"puts"}});
+  c.push_back({.name = "wrong_sendif_stops_the_run",
+               .files = {{"a.cfg", Job("a", "daily") + Cfg({"sendif \"exists\""})}},
+               .args = {due_monday, "a.cfg"},
+               .exit_code = 2,
+               .shows = {"a run would stop: Fatal: {DU}A.CFG(7): wrong value of keyword "
+                         "\"Sendif\"\n"}});
   // --- Values carried over, and flag files shared -----------------------------------------------
   c.push_back(
       {.name = "carried_over_flag_name_is_completed_and_already_sent",
