@@ -551,6 +551,13 @@ std::vector<Scenario> Scenarios() {
        .args = {"-q", "a.cfg"},
        .out = "",
        .after = {{"a.flg", Flag::kAbsent}}});
+  add({.name = "newest_line_too_long_is_a_located_stop",
+       .files = {{"a.cfg", with(JobLines("a", "daily"), "newest " + std::string(250, 'n'))}},
+       .args = {"a.cfg"},
+       .out = Out({{"  parsing config a.cfg",
+                    "Fatal: {DU}A.CFG(7): value of keyword \"Newest\" is too long", ""}}),
+       .exit_code = 255,
+       .after = {{"a.flg", Flag::kAbsent}}});
   add({.name = "sendif_wrong_value_is_a_located_stop",
        .files = {{"a.cfg", with(JobLines("a", "daily"), "sendif sometimes")},
                  {"files/a.zip", "zip"}},
@@ -605,6 +612,27 @@ std::vector<Scenario> Scenarios() {
          .exit_code = 255,
          .after = {{"a.flg", Flag::kAbsent}, {"b.flg", Flag::kToday}},
          .log = Log("b"),
+         .only = "host"});
+    // filename and newest set one value: the last read counts, and it carries over as read.
+    std::vector<std::string> back_to_file = series;
+    back_to_file.push_back("filename {D}files{S}a.zip");
+    std::vector<std::string> to_mask = JobLines("b", "daily");
+    to_mask.push_back("newest {D}files{S}nodelist.*");
+    add({.name = "host_filename_and_newest_share_one_value_that_carries_over",
+         .files = {{"a.cfg", Cfg(back_to_file)},
+                   {"b.cfg", Cfg(to_mask)},
+                   {"c.cfg", Cfg({"flagname {D}c.flg", "when daily"})},
+                   {"files/nodelist.001", ""}},
+         .args = {"a.cfg", "b.cfg", "c.cfg"},
+         .out = Out({Done("a"),
+                     {"  parsing config b.cfg", "  sending file {D}files{S}nodelist.001",
+                      "\r  creating flag {D}b.flg", "done!", ""},
+                     {"  parsing config c.cfg", "  sending file {D}files{S}nodelist.001",
+                      "\r  creating flag {D}c.flg", "done!", ""},
+                     {kLeak}}),
+         .after = {{"a.flg", Flag::kToday}, {"b.flg", Flag::kToday}, {"c.flg", Flag::kToday}},
+         .log = Log("a") + "{D}files{S}nodelist.001 NEWFILES Daily\n" +
+                "{D}files{S}nodelist.001 NEWFILES Daily\n",
          .only = "host"});
     series.push_back("sendif exists");
     add({.name = "host_newest_without_a_match_waits_with_sendif",
