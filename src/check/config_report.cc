@@ -70,7 +70,7 @@ void AddValueRows(CheckReport& report, const JobReading& reading, const JobPlan&
       report.AddRow(label, "(none)");
     } else {
       report.AddRow(label, shown, CarriedNote(v, carried, jobs));
-      report.AddWarning(ShortStr(JobValueName(v)) + " " + CarriedNote(v, carried, jobs) +
+      report.AddWarning(ShortStr(label) + " " + CarriedNote(v, carried, jobs) +
                         ": this config sets none (a misspelt keyword hides so)");
     }
     if (origin.cut_by_comment) {
