@@ -1254,7 +1254,6 @@ TEST(CheckW32Test, LineFeedLinesCmdQuotingAndTheRunsOptions) {
   EXPECT_NE(r.out.find("hatchlet-check.txt"), std::string::npos) << r.out;
 }
 
-
 // The W32 check against the W32 run, each on the same files: where the run opens the flag, what
 // another program holding it open or locked makes of the job, COMSPEC, and cmd.exe's quotes.
 class CheckW32RunTest : public testing::Test {
@@ -1378,8 +1377,9 @@ TEST_F(CheckW32RunTest, FlagHeldOpenOrLockedByAnotherProgram) {
   before = Snapshot(box_);
   check = Check();
   EXPECT_EQ(check.exit_code, 0) << check.out;
-  ExpectShows(check, "lock cannot tell this system shows a lock only to a process that takes "
-                     "one, which a check never does\n");
+  ExpectShows(check,
+              "lock cannot tell this system shows a lock only to a process that takes "
+              "one, which a check never does\n");
   ExpectShows(check, "a run would send:");
   EXPECT_EQ(Snapshot(box_), before);
   run = RunIt();
@@ -1400,15 +1400,16 @@ TEST_F(CheckW32RunTest, ComspecUnsetOrNamingNoFileFailsEverySend) {
     std::string setting;
     std::string shows;
   };
-  for (const Case& c :
-       {Case{"COMSPEC=", "COMSPEC is not set"},
-        Case{"COMSPEC=" + nowhere, "COMSPEC names no file: " + nowhere}}) {
+  for (const Case& c : {Case{"COMSPEC=", "COMSPEC is not set"},
+                        Case{"COMSPEC=" + nowhere, "COMSPEC names no file: " + nowhere}}) {
     SCOPED_TRACE(c.setting);
     RunResult check = Check(c.setting);
     EXPECT_EQ(check.exit_code, 2) << check.out;
     ExpectShows(check, "starts through %COMSPEC% " + c.shows + "\n");
-    ExpectShows(check, "error a run stops here with \"Fatal: fileecho processor returned "
-                       "non-zero exitcode\": " + c.shows);
+    ExpectShows(check,
+                "error a run stops here with \"Fatal: fileecho processor returned "
+                "non-zero exitcode\": " +
+                    c.shows);
     RunResult run = RunIt(c.setting);
     EXPECT_EQ(run.exit_code, 255) << run.out;
     EXPECT_NE(run.out.find("Fatal: fileecho processor returned non-zero exitcode"),
@@ -1428,7 +1429,8 @@ TEST_F(CheckW32RunTest, CommandThatCmdWouldManglePointsToCall) {
       "warning cmd.exe /c takes away the first and the last quote of a command that begins with "
       "a quote and holds more than two, and runs what is left: begin it with call, as in "
       "call \"...\"\n";
-  WriteJob("{D}a.flg", "\"{PROC}\" \"@FileName@\" \"x\"");
+  // Not ended by a quote, so that the reader keeps its quotes: a value in quotes loses them.
+  WriteJob("{D}a.flg", "\"{PROC}\" \"@FileName@\" x");
   RunResult check = Check();
   EXPECT_EQ(check.exit_code, 1) << check.out;
   ExpectShows(check, warning);
@@ -1436,13 +1438,13 @@ TEST_F(CheckW32RunTest, CommandThatCmdWouldManglePointsToCall) {
   EXPECT_EQ(run.exit_code, 255) << run.out;
   EXPECT_FALSE(box_.Exists("proc.log")) << run.out;
 
-  WriteJob("{D}a.flg", "call \"{PROC}\" \"@FileName@\" \"x\"");
+  WriteJob("{D}a.flg", "call \"{PROC}\" \"@FileName@\" x");
   check = Check();
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_EQ(Report(check).find("takes away the first"), std::string::npos) << check.out;
   run = RunIt();
   EXPECT_EQ(run.exit_code, 0) << run.out;
-  EXPECT_EQ(box_.ProcessorLog(), box_.Expand("\"{D}files\\a.zip\" \"x\"\n"));
+  EXPECT_EQ(box_.ProcessorLog(), box_.Expand("\"{D}files\\a.zip\" x\n"));
 }
 
 }  // namespace
