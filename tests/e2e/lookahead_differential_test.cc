@@ -456,9 +456,10 @@ std::string Described(const Case& c) {
   return text;
 }
 
+// HATCHLET_LOOKAHEAD_CASES and HATCHLET_LOOKAHEAD_SEED draw more cases, or others, by hand.
 int CaseCount() {
   const char* given = getenv("HATCHLET_LOOKAHEAD_CASES");
-  return given != nullptr ? atoi(given) : 150;
+  return given != nullptr ? atoi(given) : 200;
 }
 
 uint32_t Seed() {
@@ -476,10 +477,93 @@ TEST_F(LookAheadDifferentialTest, RandomConfigsFlagsAndOptions) {
     std::string differences = Differences(c);
     if (differences.empty()) continue;
     if (++differing <= 3) ADD_FAILURE() << Described(c) << differences;
-    std::printf("%s: %s\n", c.name.c_str(), differences.substr(0, differences.find('\n')).c_str());
+    std::string described = Described(c);
+    std::printf("%s %s\n", described.substr(0, described.find('\n')).c_str(),
+                differences.substr(0, differences.find('\n')).c_str());
   }
   std::printf("%d of %d cases differ\n", differing, cases);
   EXPECT_EQ(differing, 0);
+}
+
+// The weekday `days` after the date, as a weekly schedule names it.
+std::string WeekdayName(const Date& date, int days) {
+  static const char* const kNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  return kNames[Weekday(Plus(date, days))];
+}
+
+// The cases once found to differ, each at its smallest, and the rules of later days beside
+// them. The start day is a Monday.
+TEST_F(LookAheadDifferentialTest, CasesOnceFoundToDiffer) {
+  const Date start{2027, 1, 25};
+  const std::string values =
+      "fileecho NEWFILES\nfilename {D}files/a.zip\ndescription Daily\n"
+      "runstring sh {REC} @FileName@\n";
+  std::vector<Case> cases;
+  // The checked day's send dates anew a flag dated two days ahead: the job goes out again the
+  // next day, not only once that date has passed.
+  cases.push_back({.name = "flag_two_days_ahead_dated_anew",
+                   .files = {{"a.cfg", values + "flagname {D}flags/f1.flg\nwhen daily\n"}},
+                   .flags = {{"flags/f1.flg", 2}},
+                   .configs = {"a.cfg"}});
+  // A flag dated the day after the checked day counts as sent on that day, and one two days
+  // ahead as sent on the day before its date, when the checked day sends neither.
+  cases.push_back({.name = "flags_ahead_of_a_job_not_due_on_the_checked_day",
+                   .files = {{"a.cfg", values + "flagname {D}flags/f1.flg\nwhen weekly Tue\n"},
+                             {"b.cfg", values + "flagname {D}flags/f2.flg\nwhen weekly Wed\n"}},
+                   .flags = {{"flags/f1.flg", 1}, {"flags/f2.flg", 3}},
+                   .configs = {"a.cfg", "b.cfg"}});
+  // With -k, a config after one that fails starts from the values before the failed one: on
+  // the day b.cfg stops, c.cfg takes a.cfg's flag and sends; on the others b.cfg's, and stops.
+  cases.push_back(
+      {.name = "values_carried_past_a_config_that_fails_on_some_days",
+       .files = {{"a.cfg", values + "flagname {D}flags/f1.flg\nwhen weekly\n"},
+                 {"b.cfg", "flagname {D}nodir/x.flg\nwhen weekly " + WeekdayName(start, 2) + "\n"},
+                 {"c.cfg", "when daily\n"}},
+       .options = {"-k"},
+       .configs = {"a.cfg", "b.cfg", "c.cfg"}});
+  // A send carries its runstring expanded: b.cfg's own description would break the quotes.
+  cases.push_back({.name = "runstring_carried_expanded_on_the_days_it_was_sent",
+                   .files = {{"a.cfg",
+                              "fileecho NEWFILES\nfilename {D}files/a.zip\ndescription Daily\n"
+                              "runstring sh {REC} '@Description@'\nflagname {D}flags/f1.flg\n"
+                              "when weekly " +
+                                  WeekdayName(start, 3) + "\n"},
+                             {"b.cfg", "description it's\nflagname {D}flags/f2.flg\nwhen daily\n"}},
+                   .options = {"-k"},
+                   .configs = {"a.cfg", "b.cfg"}});
+  // A stop on the checked day keeps the run from b.cfg, which --catch-up sends the day after.
+  cases.push_back({.name = "caught_up_the_day_after_a_stop",
+                   .files = {{"a.cfg", values + "flagname {D}nodir/x.flg\nwhen weekly Mon\n"},
+                             {"b.cfg", values + "flagname {D}flags/f1.flg\nwhen weekly Mon\n"}},
+                   .flags = {{"flags/f1.flg", -7}},
+                   .options = {"--catch-up"},
+                   .configs = {"a.cfg", "b.cfg"}});
+  // Without -k a stop ends that day's run; with it the configs after it still send.
+  for (const char* keep_going : {"", "-k"}) {
+    Case c{.name = std::string("a_stop_on_a_later_day") + keep_going,
+           .files = {{"a.cfg", values + "flagname {D}nodir/x.flg\nwhen weekly " +
+                                   WeekdayName(start, 1) + "\n"},
+                     {"b.cfg", values + "flagname {D}flags/f1.flg\nwhen daily\n"}},
+           .configs = {"a.cfg", "b.cfg"}};
+    if (*keep_going != '\0') c.options = {keep_going};
+    cases.push_back(c);
+  }
+  // A forced run sends again each day, but for a flag dated after that day's moment.
+  cases.push_back({.name = "forced_on_later_days",
+                   .files = {{"a.cfg", values + "flagname {D}flags/f1.flg\nwhen daily\n"}},
+                   .flags = {{"flags/f1.flg", 1, 0, 30}},
+                   .options = {"--force"},
+                   .configs = {"a.cfg"}});
+  // The clock's last day, 2107-12-30, is the last on which a run sends.
+  cases.push_back({.name = "the_clock_ends",
+                   .date = {2107, 12, 26},
+                   .files = {{"a.cfg", values + "flagname {D}flags/f1.flg\nwhen daily\n"}},
+                   .configs = {"a.cfg"}});
+  for (Case& c : cases) {
+    if (c.date.year != 2107) c.date = start;
+    std::string differences = Differences(c);
+    EXPECT_EQ(differences, "") << Described(c);
+  }
 }
 
 }  // namespace
