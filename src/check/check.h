@@ -154,51 +154,46 @@ class CheckFlagLooker : public FlagLooker {
 
 // --- Send days ------------------------------------------------------------------------------
 
-// What the days after the checked one need of a config: when it is due, whether it stops the
-// run, and its flag file's slot.
+// What the calendar and the list keep of a config's schedule and plan on the checked day.
 struct JobDays {
   bool scheduled = false;
   Schedule schedule;
-  bool stops_always = false;    // its reading or its values stop every run
-  bool stops_when_due = false;  // its flag name, flag file or command stops a run that sends it
-  int slot = -1;
-  PackedFileTime flag_date = kMissingFile;       // on disk, for the days after the checked one
+  bool stops_always = false;                     // its reading or its values stop every run
+  PackedFileTime flag_date = kMissingFile;       // on disk
   JobOutcome checked_day = JobOutcome::kNotDue;  // its plan on the checked day
   bool depends_on_file = false;  // sendif or newest: a later day's send waits on the file
 };
-// The days from the checked one on, a run each day, each config taken in order as a run takes
-// it: which configs send, and at which a run stops (with keep-going: fails), day by day.
+// The days from the checked one on, a run each day: each day's run reads and plans every config
+// in order, as a run does, from the values that day's earlier configs leave and with the flags
+// as the runs before it leave them; which configs send, and at which a run stops (with
+// keep-going: fails), day by day.
 class SendDays {
  public:
-  SendDays(const DateParts& first_day, int32_t days, int config_count, bool keep_going);
+  SendDays(const ClockMoment& checked, int32_t days, const CheckOptions& options);
   SendDays(const SendDays&) = delete;
   SendDays& operator=(const SendDays&) = delete;
 
-  // Adds the next config, in order.
-  void Add(const JobDays& job);
+  // Plans the run of each day; the configs are the options' configs.
+  void PlanRuns();
   bool Sends(int position, int32_t day) const;
   bool Stops(int position, int32_t day) const;
   // The first day after the checked one on which the config sends; false for none.
   bool NextSend(int position, DateParts& date) const;
   int32_t DayCount() const { return days_; }
-  const DateParts& FirstDay() const { return first_day_; }
+  const DateParts& FirstDay() const { return checked_.local; }
 
  private:
   using Bits = GrowableArray<uint8_t>;  // rows of a bit per day, row_bytes_ each
   bool Bit(const Bits& bits, int row, int32_t day) const;
   void SetBit(Bits& bits, int row, int32_t day);
 
-  DateParts first_day_;
+  ClockMoment checked_;
   int32_t days_;
+  const CheckOptions& options_;
   int configs_;
-  bool keep_going_;
-  int added_ = 0;
   int32_t row_bytes_;
-  Bits sends_;      // a row per config
-  Bits stops_;      // a row per config
-  Bits stopped_;    // one row: the run stopped before the next config
-  Bits slot_sent_;  // a row per slot: dated that day by a config before
-  int slot_rows_;
+  Bits sends_;  // a row per config
+  Bits stops_;  // a row per config
 };
 
 // --- One config, planned as a run plans it --------------------------------------------------

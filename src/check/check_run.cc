@@ -127,8 +127,10 @@ void RunCheck(int argc, char** argv) {
   int32_t calendar_days = options.calendar_weeks * 7 + 7;
   GrowableArray<CheckedJob> jobs(count);
   CheckFlagLooker looker(moment);
-  SendDays days(moment.local, calendar_days > kSendDaysAhead ? calendar_days : kSendDaysAhead + 1,
-                count, options.run.keep_going);
+  SendDays days(moment, calendar_days > kSendDaysAhead ? calendar_days : kSendDaysAhead + 1,
+                options);
+  // Every day's run first, so that each config's block can show its next send.
+  days.PlanRuns();
   bool log_read = ReadLastResults(report, options, jobs.Data());
   CheckRun run{moment, options, report, CarriedValues(), looker, days, jobs.Data()};
   int stopped_at = 0;

@@ -416,14 +416,11 @@ void CheckConfig(CheckRun& run, int position) {
   job.days.scheduled = scheduled;
   job.days.schedule = reading.schedule;
   job.days.stops_always = plan.outcome == JobOutcome::kStop && plan.step <= JobStep::kValues;
-  job.days.stops_when_due = when_due.outcome == JobOutcome::kStop || !readable;
-  job.days.slot = slot;
   job.days.flag_date = looker.DiskDateOf(slot);
   job.days.checked_day = fails ? JobOutcome::kStop : plan.outcome;
   job.days.depends_on_file = reading.sendif != SendIf::kAlways || reading.values.newest;
   job.last_sent = job.days.flag_date;
   job.now = fails ? ShortStr("send, and fail") : NowText(plan);
-  days.Add(job.days);
 
   if (!reading.stopped) AddDueRows(report, reading, plan, moment, days, position);
   if (has_values) {
