@@ -217,6 +217,9 @@ TEST_F(DpmiBuildTest, SeriesMasksMatchAsFunction4EhMatches) {
       {"README", "README;"},
   };
   ExpectSeriesRows(kRows, std::size(kRows));
+  // A plain name is found as the other calls find it, a longer one than 8.3 too, which only a
+  // search by a mask cannot see.
+  EXPECT_EQ(FileDate("LongerName.txt"), PackFileTime({2024, 7, 15, 12, 0, 58}));
 }
 
 // A name that is no DOS name is a failure of the search, not a search that found nothing.
@@ -227,10 +230,11 @@ TEST_F(DpmiBuildTest, SearchOnADriveThatIsNotThereFails) {
   EXPECT_EQ(matches.Count(), 0);
 }
 
-// DOS keeps a search in the transfer area it was started in: two searches go on side by side,
-// each with its own area, and one that has ended stays ended.
+// DOS keeps a search in the transfer area it was started in: two searches of two directories go
+// on side by side, each with its own area, and one that has ended stays ended.
 TEST_F(DpmiBuildTest, SearchGoesOnFromItsOwnTransferArea) {
-  for (const char* name : {"a1", "a2", "a3", "b1", "b2"}) Put(name, "");
+  MakeDir("sub");
+  for (const char* name : {"a1", "a2", "a3", "sub/b1", "sub/b2"}) Put(name, "");
   MakeDir("a4");
   Put(".a5", "");
   auto begin = [](DosFindData& area, const char* mask, uint16_t attributes) {
@@ -257,7 +261,7 @@ TEST_F(DpmiBuildTest, SearchGoesOnFromItsOwnTransferArea) {
   };
   DosFindData a{}, b{};
   std::vector<std::string> as = {begin(a, "a*", 0)};
-  std::vector<std::string> bs = {begin(b, "B?", 0)};
+  std::vector<std::string> bs = {begin(b, "SUB\\B?", 0)};
   for (int i = 0; i < 3; ++i) {
     as.push_back(next(a));
     bs.push_back(next(b));

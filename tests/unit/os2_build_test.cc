@@ -104,6 +104,9 @@ TEST_F(Os2BuildTest, SeriesMasksMatchAsDosFindFirstMatches) {
       {"Z:\\none\\*", ""},
   };
   ExpectSeriesRows(kRows, std::size(kRows));
+  // A plain name is found as a reader opens it: a symlink's date is its target's, though a
+  // search by a mask lists no symlink.
+  EXPECT_EQ(FileDate("nodelist.LNK"), PackFileTime({2023, 12, 28, 8, 0, 0}));
 }
 
 // DosFindFirst gives as many entries at once as it is asked for and as fit, DosFindNext the
@@ -111,27 +114,25 @@ TEST_F(Os2BuildTest, SeriesMasksMatchAsDosFindFirstMatches) {
 TEST_F(Os2BuildTest, DosFindFirstGivesEntriesByTheCountAndTheAttributes) {
   for (const char* name : {"a1", "a2", "a3", "a4", "a5", ".a6"}) Put(name, "");
   MakeDir("a7");
-  auto names = [](const FILEFINDBUF3* found, ULONG count) {
-    std::string listed;
-    for (ULONG i = 0; i < count; ++i) {
-      listed += std::string(found->achName, found->cchName) + ";";
-      EXPECT_EQ(found->oNextEntryOffset == 0, i + 1 == count);
-      found = reinterpret_cast<const FILEFINDBUF3*>(reinterpret_cast<const char*>(found) +
-                                                    found->oNextEntryOffset);
-    }
-    return listed;
-  };
-  auto all = [&](ULONG attributes, ULONG per_call, ULONG buffer_size) {
+  MakeDir("long");
+  for (char i = '1'; i <= '5'; ++i) Put("long/l" + std::string(1, i) + std::string(100, 'x'), "");
+  // The names that came, each cut to 3 bytes, sorted, and how many came with each call.
+  auto all = [](const char* mask, ULONG attributes, ULONG per_call, ULONG buffer_size) {
     alignas(FILEFINDBUF3) char buffer[8 * sizeof(FILEFINDBUF3)];
     std::vector<std::string> seen;
+    std::string counts;
     HDIR search = HDIR_CREATE;
     ULONG count = per_call;
-    APIRET rc = DosFindFirst("a*", &search, attributes, buffer, buffer_size, &count, FIL_STANDARD);
+    APIRET rc = DosFindFirst(mask, &search, attributes, buffer, buffer_size, &count, FIL_STANDARD);
+    if (rc != NO_ERROR) return "#" + std::to_string(rc);
     while (rc == NO_ERROR) {
-      EXPECT_LE(count, per_call);
-      std::string got = names(reinterpret_cast<FILEFINDBUF3*>(buffer), count);
-      for (size_t at = 0; at < got.size(); at = got.find(';', at) + 1) {
-        seen.push_back(got.substr(at, got.find(';', at) - at));
+      counts += (counts.empty() ? "" : ",") + std::to_string(count);
+      const auto* found = reinterpret_cast<const FILEFINDBUF3*>(buffer);
+      for (ULONG i = 0; i < count; ++i) {
+        seen.push_back(std::string(found->achName, found->cchName).substr(0, 3));
+        EXPECT_EQ(found->oNextEntryOffset == 0, i + 1 == count);
+        found = reinterpret_cast<const FILEFINDBUF3*>(reinterpret_cast<const char*>(found) +
+                                                      found->oNextEntryOffset);
       }
       count = per_call;
       rc = DosFindNext(search, buffer, buffer_size, &count);
@@ -142,18 +143,21 @@ TEST_F(Os2BuildTest, DosFindFirstGivesEntriesByTheCountAndTheAttributes) {
     std::sort(seen.begin(), seen.end());
     std::string listed;
     for (const std::string& name : seen) listed += name + ";";
-    return listed;
+    return listed + " in " + counts;
   };
   const ULONG kFiles = FILE_READONLY | FILE_ARCHIVED;
   const ULONG kRoom = 8 * sizeof(FILEFINDBUF3);
-  EXPECT_EQ(all(kFiles, 1, kRoom), "a1;a2;a3;a4;a5;");
-  EXPECT_EQ(all(kFiles, 3, kRoom), "a1;a2;a3;a4;a5;");
-  EXPECT_EQ(all(kFiles, 100, kRoom), "a1;a2;a3;a4;a5;");
-  // A buffer that holds one of the longest entries, and so two of these short ones.
-  EXPECT_EQ(all(kFiles, 100, sizeof(FILEFINDBUF3)), "a1;a2;a3;a4;a5;");
-  EXPECT_EQ(all(kFiles | FILE_DIRECTORY, 4, kRoom), "a1;a2;a3;a4;a5;a7;");
-  EXPECT_EQ(all(kFiles | FILE_HIDDEN, 4, kRoom), "a1;a2;a3;a4;a5;");  // .a6 is no "a*"
-  EXPECT_EQ(all(kFiles | MUST_HAVE_DIRECTORY | FILE_DIRECTORY, 4, kRoom), "a7;");
+  EXPECT_EQ(all("a*", kFiles, 1, kRoom), "a1;a2;a3;a4;a5; in 1,1,1,1,1");
+  EXPECT_EQ(all("a*", kFiles, 3, kRoom), "a1;a2;a3;a4;a5; in 3,2");
+  EXPECT_EQ(all("a*", kFiles, 100, kRoom), "a1;a2;a3;a4;a5; in 5");
+  // A buffer that holds one of the longest entries holds two of these: what does not fit comes
+  // with the next call.
+  EXPECT_EQ(all("long\\*", kFiles, 100, sizeof(FILEFINDBUF3)), "l1x;l2x;l3x;l4x;l5x; in 2,2,1");
+  EXPECT_EQ(all("a*", kFiles | FILE_DIRECTORY, 4, kRoom), "a1;a2;a3;a4;a5;a7; in 4,2");
+  EXPECT_EQ(all("a*", kFiles | MUST_HAVE_DIRECTORY | FILE_DIRECTORY, 4, kRoom), "a7; in 1");
+  // The host's dot files are hidden.
+  EXPECT_EQ(all("*a6", kFiles, 4, kRoom), "#18");
+  EXPECT_EQ(all("*a6", kFiles | FILE_HIDDEN, 4, kRoom), ".a6; in 1");
 
   // Each search holds a handle until it is closed; the system has a limited number of them.
   std::vector<HDIR> held;

@@ -41,8 +41,8 @@ inline std::string Upper(std::string s) {
   return s;
 }
 
-// A mask and the names its search matches in the series directory (SeriesTest), sorted, each
-// ended by ";".
+// A mask and the names its search matches in the series directory (StandinTest::MakeSeries),
+// sorted, each ended by ";".
 struct MaskRow {
   const char* mask;
   const char* matches;
