@@ -242,7 +242,7 @@ void FindFileMatches(const ShortStr& mask, GrowableArray<FileMatch>& matches) {
     // A name that DOS gives empty is one it has no 8.3 form of.
     ShortStr name(found.name);
     bool device = backend::NamesDosDevice(name, nullptr);
-    if ((found.attribute & kAttrDirectory) == 0 && !name.Empty() && !device) {
+    if (!name.Empty() && !device) {
       matches.Append(FileMatch{name, DateOf(found)});
     }
     DosRegisters r;

@@ -173,7 +173,7 @@ PackedFileTime WriteDateOf(const FILEFINDBUF3& found) {
   return PackFileTime(DateParts{d.year + 1980, d.month, d.day, t.hours, t.minutes, t.twosecs * 2});
 }
 
-// Files of every kind but directories, hidden and system ones among them.
+// Files of every kind, hidden and system ones among them: no directory is asked for.
 constexpr ULONG kEveryFile = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 // As many entries as a call gives at once; the buffer holds that many of the longest.
 constexpr ULONG kEntriesPerCall = 16;
@@ -184,7 +184,7 @@ void TakeMatches(const uint8_t* buffer, ULONG count, GrowableArray<FileMatch>& m
     const auto* found = reinterpret_cast<const FILEFINDBUF3*>(buffer);
     ShortStr name(found->achName, found->cchName);
     bool device = backend::NamesDosDevice(name, os2::kMoreDevices);
-    if ((found->attrFile & FILE_DIRECTORY) == 0 && !device) {
+    if (!device) {
       matches.Append(FileMatch{name, WriteDateOf(*found)});
     }
     buffer += found->oNextEntryOffset;
