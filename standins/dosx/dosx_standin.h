@@ -37,6 +37,7 @@ void Delete(DosRegisters& r);           // 41h
 void Seek(DosRegisters& r);             // 42h
 void DeviceControl(DosRegisters& r);    // 44h
 void FindFirst(DosRegisters& r);        // 4Eh
+void FindNext(DosRegisters& r);         // 4Fh
 void Execute(DosRegisters& r);          // 4Bh
 void Terminate(DosRegisters& r);        // 4Ch
 void ReturnCode(DosRegisters& r);       // 4Dh

@@ -130,6 +130,8 @@ void Int21(DosRegisters& r) {
       return ReturnCode(r);
     case 0x4E:
       return FindFirst(r);
+    case 0x4F:
+      return FindNext(r);
     case 0x57:
       return FileDateTime(r);
     case 0x5B:

@@ -1,11 +1,10 @@
 // INT 21h file functions on the host: create, open, close, read, write, delete, seek, device
-// information, file dates, and the first entry of a directory search into the disk transfer
-// area. A handle is a host file descriptor; a host FIFO or device node is a character device,
-// as DOS knows no pipes.
+// information, file dates, and a directory search into the disk transfer area, its first entry
+// and the next ones. A handle is a host file descriptor; a host FIFO or device node is a
+// character device, as DOS knows no pipes.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "standins/dosx/dosx_standin.h"
@@ -45,6 +44,143 @@ standin::LocalTime UnpackDate(uint16_t date, uint16_t time) {
 
 constexpr uint32_t kInvalidFunction = 1;
 constexpr uint16_t kDriveZ = 25;
+
+// --- Searches with wildcards, by DOS's rules ---------------------------------------------------
+//
+// DOS matches a name in the form of a file control block: 8 bytes of name and 3 of extension,
+// padded with blanks. A '*' fills the rest of its part with '?', so that what follows it in that
+// part counts for nothing ("A*B.TXT" is "A*.TXT"), and a '?' matches any byte, the padding too
+// ("FILE?.TXT" finds FILE.TXT). "*" alone has an empty extension: it finds names without one.
+// Only names that are 8.3 names take part, in upper case: the stand-in makes no short names for
+// the host's longer ones, which a DOS without long names cannot see.
+
+constexpr size_t kFcbLength = 11;
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool IsNameByte(char c) {
+  return static_cast<unsigned char>(c) > ' ' && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
+// One part of a name, of at most `length` bytes, into its padded field; a pattern's '*' fills
+// the rest with '?' and ends the part. False for what no 8.3 name holds.
+bool PartToFcb(const char*& p, size_t length, bool pattern, char* field) {
+  std::memset(field, ' ', length);
+  size_t n = 0;
+  for (; *p != '\0' && *p != '.'; ++p) {
+    bool wildcard = pattern && (*p == '?' || *p == '*');
+    if (!wildcard && !IsNameByte(*p)) return false;
+    if (pattern && *p == '*') {
+      while (n < length) field[n++] = '?';
+      continue;
+    }
+    if (n == length) {
+      if (!pattern) return false;  // a longer part of a pattern is cut, as DOS cuts it
+      continue;
+    }
+    field[n++] = AsciiUpper(*p);
+  }
+  return true;
+}
+
+// The name, or a pattern, in the form of a file control block, NUL-ended.
+bool ToFcbForm(const char* name, bool pattern, char (&fcb)[kFcbLength + 1]) {
+  const char* p = name;
+  fcb[kFcbLength] = '\0';
+  if (!PartToFcb(p, 8, pattern, fcb)) return false;
+  if (!pattern && fcb[0] == ' ') return false;  // a name has a first part
+  if (*p == '.') {
+    ++p;
+    if (!pattern && *p == '\0') return false;  // nor a dot without an extension
+  }
+  // A second dot makes no 8.3 name, nor a pattern of one.
+  return PartToFcb(p, 3, pattern, fcb + 8) && *p == '\0';
+}
+
+// A name matches a pattern in the form of a file control block.
+bool MatchesFcb(const char* fcb_pattern, const char* name) {
+  char fcb[kFcbLength + 1];
+  if (!ToFcbForm(name, false, fcb)) return false;
+  for (size_t i = 0; i < kFcbLength; ++i) {
+    if (fcb_pattern[i] != '?' && fcb_pattern[i] != fcb[i]) return false;
+  }
+  return true;
+}
+
+// The 8.3 name of a control block's form, as a search reports it: "NAME.EXT", or "NAME".
+void FromFcbForm(const char* fcb, char* name) {
+  size_t n = 0;
+  for (size_t i = 0; i < 8 && fcb[i] != ' '; ++i) name[n++] = fcb[i];
+  if (fcb[8] != ' ') name[n++] = '.';
+  for (size_t i = 8; i < kFcbLength && fcb[i] != ' '; ++i) name[n++] = fcb[i];
+  name[n] = '\0';
+}
+
+// What a search keeps of itself in the transfer area's reserved bytes, where DOS keeps its own:
+// the drive, the pattern, the attributes asked for, the next directory entry, and the directory,
+// which DOS knows by its first cluster and the stand-in by its number in the table below.
+#pragma pack(push, 1)
+struct SearchState {
+  uint8_t drive;  // 1 for A:
+  char pattern[kFcbLength];
+  uint8_t attributes;
+  uint16_t entry;      // the directory's entries gone past
+  uint16_t directory;  // 1 and up; 0 for a search that has nothing more to give
+  uint8_t unused[4];
+};
+#pragma pack(pop)
+static_assert(sizeof(SearchState) == sizeof(DosFindData::reserved), "DOS's 21 bytes");
+
+// The directories that searches went through, each under its number, the oldest given up for a
+// new one when the table is full.
+constexpr int kDirectories = 16;
+char directories[kDirectories][standin::kMaxName];
+int next_directory = 0;
+
+uint16_t DirectoryNumber(const char* host) {
+  for (int i = 0; i < kDirectories; ++i) {
+    if (std::strcmp(directories[i], host) == 0) return static_cast<uint16_t>(i + 1);
+  }
+  int i = next_directory;
+  next_directory = (next_directory + 1) % kDirectories;
+  std::strcpy(directories[i], host);
+  return static_cast<uint16_t>(i + 1);
+}
+
+DosFindData* TransferArea() {
+  return transfer_area != nullptr ? transfer_area
+                                  : reinterpret_cast<DosFindData*>(Psp() + kPspTailLength);
+}
+
+// The entry into the transfer area, its reserved bytes left to the search.
+void Report(const standin::FoundEntry& entry, const char* name, DosFindData* area) {
+  area->attribute = static_cast<uint8_t>(entry.attributes);
+  PackDate(entry.modified, area->date, area->time);
+  area->size = static_cast<uint32_t>(entry.size);
+  std::memset(area->name, 0, sizeof area->name);
+  std::memcpy(area->name, name, std::strlen(name));
+}
+
+// The search's next entry into the transfer area, and where it got to into its state.
+void GoOn(DosRegisters& r, standin::DirectorySearch& search, SearchState& state,
+          DosFindData* area) {
+  standin::FoundEntry entry;
+  uint32_t error = standin::FindNext(search, MatchesFcb, entry);
+  // DOS counts a directory's entries in 16 bits.
+  if (error != standin::kNoError || search.position > 0xFFFF) {
+    state.directory = 0;
+    std::memcpy(area->reserved, &state, sizeof state);
+    return Fail(r, standin::kNoMoreFiles);
+  }
+  state.entry = static_cast<uint16_t>(search.position);
+  std::memcpy(area->reserved, &state, sizeof state);
+  char fcb[kFcbLength + 1];
+  char name[13];
+  ToFcbForm(entry.name, false, fcb);
+  FromFcbForm(fcb, name);
+  Report(entry, name, area);
+  Succeed(r);
+}
 
 }  // namespace
 
@@ -205,19 +341,50 @@ void FileDateTime(DosRegisters& r) {
 }
 
 void FindFirst(DosRegisters& r) {
-  standin::FoundEntry entry;
-  uint32_t error = standin::FindFirst(Name(r), r.ecx & 0xFF, 0, entry);
-  if (error != standin::kNoError) return Fail(r, FromHost(error));
-  DosFindData* area = transfer_area != nullptr
-                          ? transfer_area
-                          : reinterpret_cast<DosFindData*>(Psp() + kPspTailLength);
+  DosFindData* area = TransferArea();
   std::memset(area, 0, sizeof *area);
-  area->attribute = static_cast<uint8_t>(entry.attributes);
-  PackDate(entry.modified, area->date, area->time);
-  area->size = static_cast<uint32_t>(entry.size);
-  // A long name loses its end; the area was zeroed, so a NUL follows.
-  std::memcpy(area->name, entry.name, std::min(std::strlen(entry.name), sizeof area->name - 1));
-  Succeed(r);
+  SearchState state{};
+  state.drive = kDriveZ + 1;
+  state.attributes = static_cast<uint8_t>(r.ecx);
+  // A plain name is one entry, found in any letter case as the other calls find names, a longer
+  // one than 8.3 too; such a one has no short name to show, and shows none.
+  if (!standin::HasWildcards(Name(r))) {
+    standin::FoundEntry entry;
+    uint32_t error = standin::FindFirst(Name(r), r.ecx & 0xFF, 0, entry);
+    if (error != standin::kNoError) return Fail(r, FromHost(error));
+    char fcb[kFcbLength + 1];
+    char name[13] = "";
+    if (ToFcbForm(entry.name, false, fcb)) FromFcbForm(fcb, name);
+    Report(entry, name, area);
+    std::memcpy(area->reserved, &state, sizeof state);
+    return Succeed(r);
+  }
+  standin::DirectorySearch search;
+  uint32_t error = standin::BeginSearch(Name(r), r.ecx & 0xFF, 0, search);
+  if (error != standin::kNoError) return Fail(r, FromHost(error));
+  char fcb[kFcbLength + 1];
+  if (!ToFcbForm(search.pattern, true, fcb)) return Fail(r, standin::kNoMoreFiles);
+  std::memcpy(state.pattern, fcb, kFcbLength);
+  std::memcpy(search.pattern, fcb, sizeof fcb);
+  state.directory = DirectoryNumber(search.directory);
+  GoOn(r, search, state, area);
+}
+
+void FindNext(DosRegisters& r) {
+  DosFindData* area = TransferArea();
+  SearchState state;
+  std::memcpy(&state, area->reserved, sizeof state);
+  if (state.directory == 0 || state.directory > kDirectories) {
+    return Fail(r, standin::kNoMoreFiles);
+  }
+  standin::DirectorySearch search;
+  std::strcpy(search.directory, directories[state.directory - 1]);
+  std::memcpy(search.pattern, state.pattern, kFcbLength);
+  search.pattern[kFcbLength] = '\0';
+  search.may_have = state.attributes;
+  search.must_have = 0;
+  search.position = state.entry;
+  GoOn(r, search, state, area);
 }
 
 }  // namespace dosx_standin

@@ -111,6 +111,8 @@ struct FindContext {
   uint32_t may_have;
   uint32_t must_have;
   FoundEntry* found;
+  NameRule rule = nullptr;  // a listing's: only what the systems hold, matched so
+  const char* pattern = nullptr;
 };
 
 bool Describe(const char* directory, const char* name, void* context) {
@@ -123,7 +125,12 @@ bool Describe(const char* directory, const char* name, void* context) {
   if (!slash) std::strcat(path, "/");
   std::strcat(path, name);
   struct stat st {};
-  if (stat(path, &st) != 0 && lstat(path, &st) != 0) return false;
+  if (find->rule != nullptr) {
+    if (!find->rule(find->pattern, name) || lstat(path, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  } else if (stat(path, &st) != 0 && lstat(path, &st) != 0) {
+    return false;
+  }
   uint32_t attributes = AttributesOf(st, name);
   if ((attributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~find->may_have) != 0)
     return false;
@@ -309,28 +316,55 @@ uint32_t DescribeOpenFile(int fd, FoundEntry& found) {
   return kNoError;
 }
 
-uint32_t FindFirst(const char* wanted, uint32_t may_have, uint32_t must_have, FoundEntry& found) {
+// Splits a name into the host path of its directory and its last component.
+uint32_t SplitSearch(const char* wanted, char* host, char* pattern, size_t pattern_size) {
   // The directory part keeps its drive and last separator; the rest is the pattern.
-  const char* pattern = wanted;
+  const char* last = wanted;
   for (const char* p = wanted; *p != '\0'; ++p) {
-    if (IsSeparator(*p) || (p == wanted + 1 && *p == ':')) pattern = p + 1;
+    if (IsSeparator(*p) || (p == wanted + 1 && *p == ':')) last = p + 1;
   }
-  if (*pattern == '\0') return kPathNotFound;
+  if (*last == '\0') return kPathNotFound;
+  if (std::strlen(last) >= pattern_size) return kNameTooLong;
+  std::strcpy(pattern, last);
   char directory[kMaxName];
-  size_t dir_length = static_cast<size_t>(pattern - wanted);
+  size_t dir_length = static_cast<size_t>(last - wanted);
   if (dir_length >= sizeof directory) return kNameTooLong;
   std::memcpy(directory, wanted, dir_length);
   directory[dir_length] = '\0';
-  char host[kMaxName];
-  uint32_t error = ResolveName(directory, host, sizeof host);
+  uint32_t error = ResolveName(directory, host, kMaxName);
   if (error != kNoError) return error;
   struct stat st {};
   if (stat(host, &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+  return kNoError;
+}
+
+uint32_t FindFirst(const char* wanted, uint32_t may_have, uint32_t must_have, FoundEntry& found) {
+  char host[kMaxName];
+  char pattern[256];
+  uint32_t error = SplitSearch(wanted, host, pattern, sizeof pattern);
+  if (error != kNoError) return error;
   FindContext context = {may_have, must_have, &found};
   char name[256];
   // A plain name is looked up as written before any other letter case is tried.
   if (!HasWildcards(pattern) && Describe(host, pattern, &context)) return kNoError;
   if (FindInDirectory(host, pattern, name, sizeof name, Describe, &context)) return kNoError;
+  return kNoMoreFiles;
+}
+
+uint32_t BeginSearch(const char* wanted, uint32_t may_have, uint32_t must_have,
+                     DirectorySearch& search) {
+  search.may_have = may_have;
+  search.must_have = must_have;
+  search.position = 0;
+  return SplitSearch(wanted, search.directory, search.pattern, sizeof search.pattern);
+}
+
+uint32_t FindNext(DirectorySearch& search, NameRule rule, FoundEntry& found) {
+  FindContext context = {search.may_have, search.must_have, &found, rule, search.pattern};
+  char name[256];
+  if (NextInDirectory(search.directory, search.position, Describe, &context, name, sizeof name)) {
+    return kNoError;
+  }
   return kNoMoreFiles;
 }
 

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "standins/host/host_clock.h"
+#include "standins/host/host_paths.h"
 
 namespace standin {
 
@@ -87,5 +88,24 @@ uint32_t DescribeOpenFile(int fd, FoundEntry& found);
 // and directory bits all lie within `may_have` and which has every bit of `must_have`.
 // kNoMoreFiles when there is none.
 uint32_t FindFirst(const char* wanted, uint32_t may_have, uint32_t must_have, FoundEntry& found);
+
+// A search that goes on entry by entry, as DosFindNext and INT 21h 4Fh go on with one. It lists
+// what the systems' directories can hold, regular files and directories: a host symlink, FIFO or
+// device node is left out, as neither system has them.
+using NameRule = bool (*)(const char* pattern, const char* name);
+struct DirectorySearch {
+  char directory[kMaxName];  // the host path of the directory searched
+  char pattern[256];  // the last component of the name asked for, as the caller's rule reads it
+  uint32_t may_have;
+  uint32_t must_have;
+  uint32_t position;  // the directory's entries gone past
+};
+// Sets the search up at the start of the directory of `wanted`, whose last component becomes the
+// pattern; kPathNotFound when that directory is missing.
+uint32_t BeginSearch(const char* wanted, uint32_t may_have, uint32_t must_have,
+                     DirectorySearch& search);
+// The next entry that `rule` matches and the attribute masks (as FindFirst's) take; kNoMoreFiles
+// when none is left.
+uint32_t FindNext(DirectorySearch& search, NameRule rule, FoundEntry& found);
 
 }  // namespace standin

@@ -78,6 +78,31 @@ bool FindInDirectory(const char* host_directory, const char* pattern, char* name
   return found;
 }
 
+bool NextInDirectory(const char* host_directory, uint32_t& position, EntryFilter filter,
+                     void* context, char* name, size_t size) {
+  int fd = open(host_directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(8) char entries[4096];
+  bool found = false;
+  uint32_t seen = 0;
+  ssize_t n;
+  while (!found && (n = getdents64(fd, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < n && !found;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+      at += entry->d_reclen;
+      if (seen++ < position) continue;
+      const char* entry_name = entry->d_name;
+      if (std::strcmp(entry_name, ".") == 0 || std::strcmp(entry_name, "..") == 0) continue;
+      if (std::strlen(entry_name) >= size || !filter(host_directory, entry_name, context)) continue;
+      std::strcpy(name, entry_name);
+      found = true;
+    }
+  }
+  close(fd);
+  position = seen;
+  return found;
+}
+
 // The full-name calls of both systems resolve a name by the text rules of drive paths, against
 // the host's current directory on drive Z:.
 uint32_t CanonicalName(const char* name, char* out, size_t size) {

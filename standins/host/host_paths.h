@@ -34,5 +34,10 @@ using EntryFilter = bool (*)(const char* host_directory, const char* name, void*
 // the filter, when given, takes.
 bool FindInDirectory(const char* host_directory, const char* pattern, char* name, size_t size,
                      EntryFilter filter = nullptr, void* context = nullptr);
+// The next entry of a host directory (other than "." and "..") that the filter takes, looked for
+// from the `position`th entry on in the directory's own order; `position` then counts the entries
+// gone past, so that the next call goes on after it. False when none is left.
+bool NextInDirectory(const char* host_directory, uint32_t& position, EntryFilter filter,
+                     void* context, char* name, size_t size);
 
 }  // namespace standin

@@ -3,12 +3,16 @@
 // dated as asked, a date and time read in two calls that still belong together, no job locks,
 // the interpreter's path and tail limits and 16-bit exit codes, 16-bit numbers, and a leak meter
 // that samples the free heap.
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -186,6 +190,103 @@ TEST_F(DpmiBuildTest, WritingNothingCutsTheFileWhereItsPointerStands) {
   r.ebx = handle;
   Int21(r);
   EXPECT_EQ(Get("f"), "0123");
+}
+
+// DOS's search: 8.3 names alone, in upper case, matched in the form of a file control block, in
+// which '*' ends its part (what follows it there counts for nothing), '?' takes the padding too,
+// a part longer than its field is cut, and "*" has an empty extension.
+TEST_F(DpmiBuildTest, SeriesMasksMatchAsFunction4EhMatches) {
+  const standin_test::MaskRow kRows[] = {
+      {"nodelist.*", "NODELIST.003;NODELIST.362;NODELIST.A12;"},
+      {"NODELIST.3?2", "NODELIST.362;"},
+      {"nodelist.3??", "NODELIST.362;"},
+      {"nodelist.??", ""},
+      {"readme?", "README;"},
+      {"readme.???", "README;"},
+      {"*", "README;"},
+      {"*.", "README;"},
+      {"*.*", "NODELIST.003;NODELIST.362;NODELIST.A12;README;"},
+      {"n*2", ""},
+      {"n*2.*", "NODELIST.003;NODELIST.362;NODELIST.A12;"},
+      {"nodelist.3*2", "NODELIST.362;"},
+      {"nodelistxyz.36*", "NODELIST.362;"},
+      {"*.txt", ""},
+      {"longer*.txt", ""},
+      {"longername.txt", ""},
+      {"a.b.*", ""},
+      {"README", "README;"},
+  };
+  ExpectSeriesRows(kRows, std::size(kRows));
+  // A plain name is found as the other calls find it, a longer one than 8.3 too, which only a
+  // search by a mask cannot see.
+  EXPECT_EQ(FileDate("LongerName.txt"), PackFileTime({2024, 7, 15, 12, 0, 58}));
+}
+
+// A name that is no DOS name is a failure of the search, not a search that found nothing.
+TEST_F(DpmiBuildTest, SearchOnADriveThatIsNotThereFails) {
+  GrowableArray<FileMatch> matches;
+  FindFileMatches("Y:\\*.*", matches);
+  EXPECT_EQ(PlatformStatus.system, errors::kInvalidDrive);
+  EXPECT_EQ(matches.Count(), 0);
+}
+
+// DOS keeps a search in the transfer area it was started in: two searches of two directories go
+// on side by side, each with its own area, and one that has ended stays ended.
+TEST_F(DpmiBuildTest, SearchGoesOnFromItsOwnTransferArea) {
+  MakeDir("sub");
+  for (const char* name : {"a1", "a2", "a3", "sub/b1", "sub/b2"}) Put(name, "");
+  MakeDir("a4");
+  Put(".a5", "");
+  auto begin = [](DosFindData& area, const char* mask, uint16_t attributes) {
+    DosRegisters r;
+    r.eax = 0x1A00;
+    r.edx = reinterpret_cast<uintptr_t>(&area);
+    Int21(r);
+    r = DosRegisters();
+    r.eax = 0x4E00;
+    r.ecx = attributes;
+    r.edx = reinterpret_cast<uintptr_t>(mask);
+    Int21(r);
+    return r.carry ? std::string("#") + std::to_string(r.eax) : std::string(area.name);
+  };
+  auto next = [](DosFindData& area) {
+    DosRegisters r;
+    r.eax = 0x1A00;
+    r.edx = reinterpret_cast<uintptr_t>(&area);
+    Int21(r);
+    r = DosRegisters();
+    r.eax = 0x4F00;
+    Int21(r);
+    return r.carry ? std::string("#") + std::to_string(r.eax) : std::string(area.name);
+  };
+  DosFindData a{}, b{};
+  std::vector<std::string> as = {begin(a, "a*", 0)};
+  std::vector<std::string> bs = {begin(b, "SUB\\B?", 0)};
+  for (int i = 0; i < 3; ++i) {
+    as.push_back(next(a));
+    bs.push_back(next(b));
+  }
+  std::sort(as.begin(), as.begin() + 3);
+  std::sort(bs.begin(), bs.begin() + 2);
+  EXPECT_EQ(as, (std::vector<std::string>{"A1", "A2", "A3", "#18"}));
+  EXPECT_EQ(bs, (std::vector<std::string>{"B1", "B2", "#18", "#18"}));
+  // Directories only when asked for; the host's dot files are no 8.3 names at all.
+  std::vector<std::string> with_directories = {begin(a, "A*", kAttrDirectory | kAttrHidden)};
+  for (int i = 0; i < 4; ++i) with_directories.push_back(next(a));
+  std::sort(with_directories.begin(), with_directories.begin() + 4);
+  EXPECT_EQ(with_directories, (std::vector<std::string>{"A1", "A2", "A3", "A4", "#18"}));
+  EXPECT_EQ(begin(a, "c*", 0), "#18");
+  EXPECT_EQ(begin(a, "nodir\\*", 0), "#3");
+}
+
+// DOS keeps one date of a file, its last write's.
+TEST_F(DpmiBuildTest, ArrivalDateIsTheModificationDate) {
+  Put("new.txt", "");
+  struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "new.txt", old_times, 0), 0);
+  EXPECT_EQ(FileArrivalDate("NEW.TXT"), FileDate("new.txt"));
+  EXPECT_FALSE(IsToday(UnpackFileTime(FileArrivalDate("new.txt"))));
+  EXPECT_EQ(FileArrivalDate("none.txt"), kMissingFile);
 }
 
 TEST_F(DpmiBuildTest, ReturnCodeIsGivenOutOnce) {

@@ -2,14 +2,19 @@
 // forms full paths, opens only regular files and dates them, reads its clock, locks jobs with
 // DosSetFileLocks on their flag files, runs the interpreter and reports its exit code, and how
 // wide its numbers are.
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +84,125 @@ TEST_F(Os2BuildTest, FileDatesOfEntriesInAnyCase) {
   EXPECT_TRUE(IsToday(UnpackFileTime(FileDate("dir"))));
   EXPECT_EQ(FileDate("none.txt"), kMissingFile);
   EXPECT_NE(PlatformStatus.system, 0);
+}
+
+// OS/2's search: names as the file system keeps them, matched in any letter case, '*' any run
+// of bytes, dots among them, '?' exactly one.
+TEST_F(Os2BuildTest, SeriesMasksMatchAsDosFindFirstMatches) {
+  const standin_test::MaskRow kRows[] = {
+      {"nodelist.*", "NODELIST.003;nodelist.362;nodelist.a12;"},
+      {"NODELIST.3?2", "nodelist.362;"},
+      {"nodelist.3??", "nodelist.362;"},
+      {"nodelist.??", ""},
+      {"readme?", ""},
+      {"*", "NODELIST.003;longername.txt;nodelist.362;nodelist.a12;readme;"},
+      {"*.*", "NODELIST.003;longername.txt;nodelist.362;nodelist.a12;readme;"},
+      {"n*2", "nodelist.362;nodelist.a12;"},
+      {"*.txt", "longername.txt;"},
+      {"longer*.TXT", "longername.txt;"},
+      {"README", "readme;"},
+      {"Z:\\none\\*", ""},
+  };
+  ExpectSeriesRows(kRows, std::size(kRows));
+  // A plain name is found as a reader opens it: a symlink's date is its target's, though a
+  // search by a mask lists no symlink.
+  EXPECT_EQ(FileDate("nodelist.LNK"), PackFileTime({2023, 12, 28, 8, 0, 0}));
+}
+
+// DosFindFirst gives as many entries at once as it is asked for and as fit, DosFindNext the
+// rest; directories and hidden entries only when asked for; a handle until it is closed.
+TEST_F(Os2BuildTest, DosFindFirstGivesEntriesByTheCountAndTheAttributes) {
+  for (const char* name : {"a1", "a2", "a3", "a4", "a5", ".a6"}) Put(name, "");
+  MakeDir("a7");
+  MakeDir("long");
+  for (char i = '1'; i <= '5'; ++i) Put("long/l" + std::string(1, i) + std::string(100, 'x'), "");
+  // The names that came, each cut to 3 bytes, sorted, and how many came with each call.
+  auto all = [](const char* mask, ULONG attributes, ULONG per_call, ULONG buffer_size) {
+    alignas(FILEFINDBUF3) char buffer[8 * sizeof(FILEFINDBUF3)];
+    std::vector<std::string> seen;
+    std::string counts;
+    HDIR search = HDIR_CREATE;
+    ULONG count = per_call;
+    APIRET rc = DosFindFirst(mask, &search, attributes, buffer, buffer_size, &count, FIL_STANDARD);
+    if (rc != NO_ERROR) return "#" + std::to_string(rc);
+    while (rc == NO_ERROR) {
+      counts += (counts.empty() ? "" : ",") + std::to_string(count);
+      const auto* found = reinterpret_cast<const FILEFINDBUF3*>(buffer);
+      for (ULONG i = 0; i < count; ++i) {
+        seen.push_back(std::string(found->achName, found->cchName).substr(0, 3));
+        EXPECT_EQ(found->oNextEntryOffset == 0, i + 1 == count);
+        found = reinterpret_cast<const FILEFINDBUF3*>(reinterpret_cast<const char*>(found) +
+                                                      found->oNextEntryOffset);
+      }
+      count = per_call;
+      rc = DosFindNext(search, buffer, buffer_size, &count);
+    }
+    EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(DosFindClose(search), NO_ERROR);
+    EXPECT_EQ(DosFindClose(search), ERROR_INVALID_HANDLE);
+    std::sort(seen.begin(), seen.end());
+    std::string listed;
+    for (const std::string& name : seen) listed += name + ";";
+    return listed + " in " + counts;
+  };
+  const ULONG kFiles = FILE_READONLY | FILE_ARCHIVED;
+  const ULONG kRoom = 8 * sizeof(FILEFINDBUF3);
+  EXPECT_EQ(all("a*", kFiles, 1, kRoom), "a1;a2;a3;a4;a5; in 1,1,1,1,1");
+  EXPECT_EQ(all("a*", kFiles, 3, kRoom), "a1;a2;a3;a4;a5; in 3,2");
+  EXPECT_EQ(all("a*", kFiles, 100, kRoom), "a1;a2;a3;a4;a5; in 5");
+  // A buffer that holds one of the longest entries holds two of these: what does not fit comes
+  // with the next call.
+  EXPECT_EQ(all("long\\*", kFiles, 100, sizeof(FILEFINDBUF3)), "l1x;l2x;l3x;l4x;l5x; in 2,2,1");
+  EXPECT_EQ(all("a*", kFiles | FILE_DIRECTORY, 4, kRoom), "a1;a2;a3;a4;a5;a7; in 4,2");
+  EXPECT_EQ(all("a*", kFiles | MUST_HAVE_DIRECTORY | FILE_DIRECTORY, 4, kRoom), "a7; in 1");
+  // The host's dot files are hidden.
+  EXPECT_EQ(all("*a6", kFiles, 4, kRoom), "#18");
+  EXPECT_EQ(all("*a6", kFiles | FILE_HIDDEN, 4, kRoom), ".a6; in 1");
+
+  // Each search holds a handle until it is closed; the system has a limited number of them.
+  std::vector<HDIR> held;
+  APIRET rc = NO_ERROR;
+  while (rc == NO_ERROR && held.size() < 100) {
+    HDIR search = HDIR_CREATE;
+    FILEFINDBUF3 found{};
+    ULONG count = 1;
+    rc = DosFindFirst("a*", &search, kFiles, &found, sizeof found, &count, FIL_STANDARD);
+    if (rc == NO_ERROR) held.push_back(search);
+  }
+  EXPECT_EQ(rc, ERROR_TOO_MANY_OPEN_FILES);
+  EXPECT_LT(held.size(), 100u);
+  // A search that cannot be made is the system's error, and gives no matches.
+  GrowableArray<FileMatch> matches;
+  FindFileMatches("a*", matches);
+  EXPECT_EQ(PlatformStatus.system, static_cast<int32_t>(ERROR_TOO_MANY_OPEN_FILES));
+  EXPECT_EQ(matches.Count(), 0);
+  for (HDIR search : held) EXPECT_EQ(DosFindClose(search), NO_ERROR);
+  // FindFileMatches closes its own: it can search again and again.
+  for (int i = 0; i < 50; ++i) {
+    GrowableArray<FileMatch> again;
+    FindFileMatches("a*", again);
+    ASSERT_EQ(PlatformStatus.system, 0) << i;
+    ASSERT_EQ(again.Count(), 5) << i;
+  }
+}
+
+// A series longer than one call's entries comes whole.
+TEST_F(Os2BuildTest, SeriesOfManyFilesComesWhole) {
+  for (int i = 0; i < 70; ++i) Put("s" + std::to_string(100 + i) + ".txt", "");
+  GrowableArray<FileMatch> matches;
+  FindFileMatches("S*.TXT", matches);
+  EXPECT_EQ(PlatformStatus.system, 0);
+  EXPECT_EQ(matches.Count(), 70);
+}
+
+// OS/2 keeps no date of a file's arrival but its last write's.
+TEST_F(Os2BuildTest, ArrivalDateIsTheModificationDate) {
+  Put("new.txt", "");
+  struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "new.txt", old_times, 0), 0);
+  EXPECT_EQ(FileArrivalDate("NEW.TXT"), FileDate("new.txt"));
+  EXPECT_FALSE(IsToday(UnpackFileTime(FileArrivalDate("new.txt"))));
+  EXPECT_EQ(FileArrivalDate("none.txt"), kMissingFile);
 }
 
 TEST_F(Os2BuildTest, ChildExitCodeIsTheResultOrMinusOneForAnAbnormalEnd) {

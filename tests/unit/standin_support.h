@@ -11,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,6 +40,13 @@ inline std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   return s;
 }
+
+// A mask and the names its search matches in the series directory (StandinTest::MakeSeries),
+// sorted, each ended by ";".
+struct MaskRow {
+  const char* mask;
+  const char* matches;
+};
 
 class StandinTest : public hatchlet::ScratchDirTest {
  protected:
@@ -78,6 +88,79 @@ class StandinTest : public hatchlet::ScratchDirTest {
     for (std::string& e : env_) envp_.push_back(e.data());
     envp_.push_back(nullptr);
     standin::RestartWith(static_cast<int>(args_.size()), argv_.data(), envp_.data());
+  }
+
+  // --- A series of files, as a mask finds them --------------------------------------------------
+
+  // A directory of the names a series job meets: files of one series in two letter cases, a file
+  // without an extension, a name longer than 8.3, a device's name, and a directory, a symlink and
+  // a FIFO that match the series' masks. Each file is dated a day of its own; the dates are in
+  // series_dates_, by upper-cased name.
+  void MakeSeries() {
+    const struct {
+      const char* name;
+      hatchlet::DateParts date;
+    } kFiles[] = {
+        {"nodelist.362", {2023, 12, 28, 8, 0, 0}},    {"NODELIST.003", {2024, 1, 3, 8, 0, 2}},
+        {"nodelist.a12", {2024, 10, 27, 0, 30, 0}},   {"readme", {2024, 3, 31, 3, 0, 0}},
+        {"longername.txt", {2024, 7, 15, 12, 0, 58}}, {"con.txt", {2024, 2, 29, 23, 59, 58}},
+    };
+    for (const auto& f : kFiles) {
+      Put(f.name, f.name);
+      std::tm local{};
+      local.tm_year = f.date.year - 1900;
+      local.tm_mon = f.date.month - 1;
+      local.tm_mday = f.date.day;
+      local.tm_hour = f.date.hour;
+      local.tm_min = f.date.minute;
+      local.tm_sec = f.date.second;
+      local.tm_isdst = -1;
+      struct timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, f.name, times, 0), 0) << f.name;
+      series_dates_[Upper(f.name)] = hatchlet::PackFileTime(f.date);
+    }
+    MakeDir("nodelist.dir");
+    ASSERT_EQ(symlink("nodelist.362", "nodelist.lnk"), 0);
+    ASSERT_EQ(mkfifo("nodelist.fif", 0666), 0);
+  }
+
+  // The names that FindFileMatches gives for the mask, sorted, each with ";"; every match must
+  // come with its file's date, and the status of the search must be clear.
+  std::string SeriesMatches(const std::string& mask) {
+    hatchlet::PlatformStatus = hatchlet::SystemError(5, 5);
+    hatchlet::GrowableArray<hatchlet::FileMatch> matches;
+    hatchlet::FindFileMatches(hatchlet::ShortStr(mask.data(), mask.size()), matches);
+    EXPECT_EQ(hatchlet::PlatformStatus.system, 0) << mask;
+    std::vector<std::string> names;
+    for (int i = 0; i < matches.Count(); ++i) {
+      const hatchlet::FileMatch& m = matches[i];
+      std::string name(reinterpret_cast<const char*>(m.name.Bytes()),
+                       static_cast<size_t>(m.name.Length()));
+      auto date = series_dates_.find(Upper(name));
+      EXPECT_TRUE(date != series_dates_.end() && date->second == m.date) << mask << ": " << name;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::string listed;
+    for (const std::string& name : names) listed += name + ";";
+    return listed;
+  }
+
+  // The build's own rows, and those that match nothing in both builds: no such name, no such
+  // directory, and a directory, a symlink, a FIFO or a device where a file would be.
+  void ExpectSeriesRows(const MaskRow* rows, size_t count) {
+    const MaskRow kNothingRows[] = {
+        {"none.*", ""},      {"nodir\\*", ""},     {"nodir\\none", ""},
+        {"nodelist.d*", ""}, {"nodelist.dir", ""}, {"nodelist.l*", ""},
+        {"nodelist.f*", ""}, {"con.txt", ""},      {"c*.txt", ""},
+    };
+    MakeSeries();
+    for (const MaskRow& row : kNothingRows) {
+      EXPECT_EQ(SeriesMatches(row.mask), row.matches) << row.mask;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(SeriesMatches(rows[i].mask), rows[i].matches) << rows[i].mask;
+    }
   }
 
   // --- Cases that the file access and job locks of both stand-in builds pass alike -------------
@@ -253,6 +336,7 @@ class StandinTest : public hatchlet::ScratchDirTest {
     return script;
   }
 
+  std::map<std::string, hatchlet::PackedFileTime> series_dates_;
   bool restarted_ = false;
   standin::HostStart saved_{};
   std::vector<std::string> args_;

@@ -157,5 +157,21 @@ TEST_F(Win32OemPathTest, FileNamesReachTheSystemInTheOemCodePage) {
   EXPECT_EQ(std::wstring(found.cFileName), std::wstring(1, OemLetter()) + L".flg");
 }
 
+// A series' mask and the names it matches are bytes of the OEM code page, as every other name.
+TEST_F(Win32OemPathTest, SeriesNamesComeInTheOemCodePage) {
+  const std::wstring letter(1, OemLetter());
+  if (!MadeDir(L"d" + letter)) GTEST_SKIP() << "no such name can be made here";
+  HANDLE h = CreateFileW((L"d" + letter + L"\\" + letter + L".362").c_str(), GENERIC_WRITE, 0,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  GrowableArray<FileMatch> matches;
+  FindFileMatches("d\xE4\\\xE4.*", matches);
+  EXPECT_EQ(PlatformStatus.system, 0);
+  ASSERT_EQ(matches.Count(), 1);
+  EXPECT_EQ(Str(matches[0].name), "\xE4.362");
+  EXPECT_TRUE(IsToday(UnpackFileTime(matches[0].date)));
+}
+
 }  // namespace
 }  // namespace hatchlet

@@ -1,8 +1,8 @@
-// Raw file access through INT 21h functions 3Ch to 42h, 57h and 5Bh, and file dates through a
-// directory search (4Eh) into a disk transfer area of the backend's own. DOS keeps no search
-// open, so there is nothing to close after one. Only files are opened: a device name is refused
-// before the open, and a handle that the device information (44h) calls a device is closed
-// again untouched.
+// Raw file access through INT 21h functions 3Ch to 42h, 57h and 5Bh, and file dates and series
+// through directory searches (4Eh, 4Fh) into a disk transfer area of the backend's own. DOS
+// keeps no search open, so there is nothing to close after one. Only files are opened: a device
+// name is refused before the open, and a handle that the device information (44h) calls a device is
+// closed again untouched.
 #include "platform/dosx/dosx_internal.h"
 #include "platform/drives/drives.h"
 
@@ -11,6 +11,8 @@ namespace {
 
 // Read-only, hidden, system, volume label, directory and archive: every kind of entry.
 constexpr uint16_t kEveryEntry = 63;
+// Files of every kind, hidden and system ones among them; no directory, no volume label.
+constexpr uint16_t kEveryFile = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 constexpr uint8_t kSeekStart = 0;
 constexpr uint8_t kSeekEnd = 2;
 using dosx::ErrorOf;
@@ -185,7 +187,10 @@ SystemError dosx::ErrorOf(uintptr_t ax, int32_t fallback) {
   return SystemError(errors::KnownDosError(number, fallback), number);
 }
 
-bool dosx::FindFirstEntry(const ShortStr& name, DosFindData& found, SystemError& error) {
+namespace {
+
+// Starts a search (4Eh) into the transfer area, which 4Fh then goes on with.
+bool FindFirst(const ShortStr& name, uint16_t attributes, DosFindData& found, SystemError& error) {
   backend::CName path;
   if (!backend::ToCName(name, path)) {
     error = SystemError(errors::kFileNotFound, errors::kFileNotFound);  // as DOS finds no such name
@@ -197,11 +202,22 @@ bool dosx::FindFirstEntry(const ShortStr& name, DosFindData& found, SystemError&
   dosx::Dos(r);
   r = DosRegisters();
   r.eax = dosx::Ax(0x4E, 0);
-  r.ecx = kEveryEntry;
+  r.ecx = attributes;
   r.edx = reinterpret_cast<uintptr_t>(path);
   if (dosx::Dos(r)) return true;
   error = ErrorOf(r.eax, errors::kFileNotFound);
   return false;
+}
+
+// The same bit layout as a packed file time: date high, time low.
+PackedFileTime DateOf(const DosFindData& found) {
+  return static_cast<PackedFileTime>(static_cast<uint32_t>(found.date) << 16 | found.time);
+}
+
+}  // namespace
+
+bool dosx::FindFirstEntry(const ShortStr& name, DosFindData& found, SystemError& error) {
+  return FindFirst(name, kEveryEntry, found, error);
 }
 
 PackedFileTime FileDate(const ShortStr& name) {
@@ -210,14 +226,31 @@ PackedFileTime FileDate(const ShortStr& name) {
   bool ok = dosx::FindFirstEntry(name, found, error);
   PlatformStatus = ok ? SystemError() : error;
   if (!ok) return kMissingFile;
-  // The same bit layout as a packed file time: date high, time low.
-  return static_cast<PackedFileTime>(static_cast<uint32_t>(found.date) << 16 | found.time);
+  return DateOf(found);
 }
 
-// Placeholders until this backend searches for itself: no series, and a file's arrival is its
-// modification.
+// DOS keeps one date of a file, its last write's.
 PackedFileTime FileArrivalDate(const ShortStr& name) { return FileDate(name); }
 
-void FindFileMatches(const ShortStr&, GrowableArray<FileMatch>&) { PlatformStatus = SystemError(); }
+// The names come as DOS has them: 8.3, in upper case.
+void FindFileMatches(const ShortStr& mask, GrowableArray<FileMatch>& matches) {
+  PlatformStatus = SystemError();
+  DosFindData found{};
+  SystemError error;
+  bool more = FindFirst(mask, kEveryFile, found, error);
+  while (more) {
+    // A name that DOS gives empty is one it has no 8.3 form of.
+    ShortStr name(found.name);
+    bool device = backend::NamesDosDevice(name, nullptr);
+    if (!name.Empty() && !device) {
+      matches.Append(FileMatch{name, DateOf(found)});
+    }
+    DosRegisters r;
+    r.eax = dosx::Ax(0x4F, 0);
+    more = dosx::Dos(r);
+    if (!more) error = ErrorOf(r.eax, errors::kNoMoreFiles);
+  }
+  if (!backend::SearchFoundNothing(error.system)) PlatformStatus = error;
+}
 
 }  // namespace hatchlet

@@ -1,8 +1,8 @@
 // What the backends of the drive systems (W32, OS2, DPMI) do alike: the error copy goes to the
-// root of the program's drive, the first look at a flag is its date, a failure address is the
-// low 32 bits of the code address, and the interpreter gets "/c COMMAND >NUL" in a tail as long
-// as the system allows, and runs every command. None of them hands the processor its job's
-// values.
+// root of the program's drive, the first look at a flag is its date, a search's end is told
+// by DOS's numbers, a failure address is the low 32 bits of the code address, and the interpreter
+// gets "/c COMMAND >NUL" in a tail as long as the system allows, and runs every command. None of
+// them hands the processor its job's values.
 #include "platform/drives/drives.h"
 
 namespace hatchlet {
@@ -22,6 +22,11 @@ bool ErrorCopyPath(const ShortStr& name, ShortStr& path) {
 // No directory of these systems has an owner that could plant a flag for another user; what
 // stands under the name is judged when the flag is held, so the first look is the date.
 FlagEntry FirstLookAtFlag(const ShortStr& name) { return {FlagPlace::kUsable, FileDate(name)}; }
+
+bool backend::SearchFoundNothing(int32_t system_error) {
+  return system_error == errors::kNoMoreFiles || system_error == errors::kFileNotFound ||
+         system_error == errors::kPathNotFound;
+}
 
 // For a 32-bit program the address itself. In a DOS extender's flat model, whose code segment's
 // base is 0, it is the offset, and its high half stands where a segmented program shows its

@@ -36,6 +36,11 @@ bool PrepareInterpreterCall(const ShortStr& command, int longest_path, Interpret
 // Backend: a PartialWrite on a handle of the system, for files and the console alike.
 int WriteToHandle(Handle h, const uint8_t* bytes, int count, SystemError& error);
 
+// Whether a directory search that gave no (further) entry ended with the system's error
+// `system_error` for want of one: no more files, no such file, or no such directory. All three
+// systems number these as DOS does; any other end is a failure of the search.
+bool SearchFoundNothing(int32_t system_error);
+
 // The directory that a directory search is asked about for a new file of that name: the name's
 // directory part without its trailing separator. False for the current directory and a drive's
 // root ("\", "C:", "C:\"), which no search finds and which are always there.

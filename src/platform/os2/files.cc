@@ -165,6 +165,34 @@ bool backend::DeleteFile(const ShortStr& name, SystemError& error) {
   return rc == NO_ERROR;
 }
 
+namespace {
+
+PackedFileTime WriteDateOf(const FILEFINDBUF3& found) {
+  const FDATE& d = found.fdateLastWrite;
+  const FTIME& t = found.ftimeLastWrite;
+  return PackFileTime(DateParts{d.year + 1980, d.month, d.day, t.hours, t.minutes, t.twosecs * 2});
+}
+
+// Files of every kind, hidden and system ones among them: no directory is asked for.
+constexpr ULONG kEveryFile = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+// As many entries as a call gives at once; the buffer holds that many of the longest.
+constexpr ULONG kEntriesPerCall = 16;
+
+// The entries one call gave, each at its predecessor's offset.
+void TakeMatches(const uint8_t* buffer, ULONG count, GrowableArray<FileMatch>& matches) {
+  for (ULONG i = 0; i < count; ++i) {
+    const auto* found = reinterpret_cast<const FILEFINDBUF3*>(buffer);
+    ShortStr name(found->achName, found->cchName);
+    bool device = backend::NamesDosDevice(name, os2::kMoreDevices);
+    if (!device) {
+      matches.Append(FileMatch{name, WriteDateOf(*found)});
+    }
+    buffer += found->oNextEntryOffset;
+  }
+}
+
+}  // namespace
+
 PackedFileTime FileDate(const ShortStr& name) {
   backend::CName path;
   if (!backend::ToCName(name, path)) {
@@ -179,15 +207,34 @@ PackedFileTime FileDate(const ShortStr& name) {
   // A failed search holds no handle to close.
   if (rc != NO_ERROR) return kMissingFile;
   PlatformStatus = os2::StatusOf(DosFindClose(search));
-  const FDATE& d = found.fdateLastWrite;
-  const FTIME& t = found.ftimeLastWrite;
-  return PackFileTime(DateParts{d.year + 1980, d.month, d.day, t.hours, t.minutes, t.twosecs * 2});
+  return WriteDateOf(found);
 }
 
-// Placeholders until this backend searches for itself: no series, and a file's arrival is its
-// modification.
+// OS/2 keeps a creation date only where the file system has one, and copies the last write's
+// there otherwise; the last write is the one date every file system keeps.
 PackedFileTime FileArrivalDate(const ShortStr& name) { return FileDate(name); }
 
-void FindFileMatches(const ShortStr&, GrowableArray<FileMatch>&) { PlatformStatus = SystemError(); }
+void FindFileMatches(const ShortStr& mask, GrowableArray<FileMatch>& matches) {
+  PlatformStatus = SystemError();
+  backend::CName path;
+  if (!backend::ToCName(mask, path)) return;  // a name with a NUL in it matches no file
+  alignas(FILEFINDBUF3) uint8_t buffer[kEntriesPerCall * sizeof(FILEFINDBUF3)];
+  HDIR search = HDIR_CREATE;
+  ULONG count = kEntriesPerCall;
+  APIRET rc = DosFindFirst(path, &search, kEveryFile, buffer, sizeof buffer, &count, FIL_STANDARD);
+  if (rc != NO_ERROR) {
+    // A failed search holds no handle to close.
+    if (!backend::SearchFoundNothing(static_cast<int32_t>(rc))) PlatformStatus = os2::StatusOf(rc);
+    return;
+  }
+  while (rc == NO_ERROR) {
+    TakeMatches(buffer, count, matches);
+    count = kEntriesPerCall;
+    rc = DosFindNext(search, buffer, sizeof buffer, &count);
+  }
+  if (!backend::SearchFoundNothing(static_cast<int32_t>(rc))) PlatformStatus = os2::StatusOf(rc);
+  APIRET closed = DosFindClose(search);
+  if (closed != NO_ERROR && !PlatformStatus.Failed()) PlatformStatus = os2::StatusOf(closed);
+}
 
 }  // namespace hatchlet

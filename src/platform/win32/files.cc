@@ -4,6 +4,8 @@
 // <windows.h> names its DeleteFileA so; the backend's own is meant here.
 #undef DeleteFile
 
+#include <cstring>
+
 #include "platform/drives/drives.h"
 #include "platform/win32/local_time.h"
 #include "platform/win32/win32_internal.h"
@@ -210,32 +212,106 @@ SystemError win32::StatusOf(uint32_t e) {
   return e == 0 ? SystemError() : ErrorOf(e, errors::kFileNotFound);
 }
 
-// The search matches every kind of entry, directories and hidden files included; a device is
-// none, though wine finds one under its name.
-PackedFileTime FileDate(const ShortStr& name) {
+namespace {
+
+// Local time by the daylight-saving rule in force at that date.
+PackedFileTime LocalDateOf(const FILETIME& utc) {
+  SYSTEMTIME t;
+  if (!win32::UtcToLocal(utc, nullptr, t)) return PackFileTime(DateParts{});
+  return PackFileTime(DateParts{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond});
+}
+
+// The first entry that the name matches, with the search's status in PlatformStatus. The search
+// matches every kind of entry, directories and hidden files included; a device is none, though
+// wine finds one under its name.
+bool FindFirstEntry(const ShortStr& name, WIN32_FIND_DATAA& found) {
   backend::CName path;
   if (!backend::ToCName(name, path) || win32::NamesDevice(path)) {
     PlatformStatus = ErrorOf(ERROR_FILE_NOT_FOUND, errors::kFileNotFound);
-    return kMissingFile;
+    return false;
   }
-  WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(path, &found);
   if (search == INVALID_HANDLE_VALUE) {
     DWORD e = GetLastError();
     PlatformStatus = ErrorOf(e != 0 ? e : ERROR_FILE_NOT_FOUND, errors::kFileNotFound);
-    return kMissingFile;
+    return false;
   }
   PlatformStatus =
       FindClose(search) ? SystemError() : ErrorOf(GetLastError(), errors::kInvalidHandle);
-  SYSTEMTIME t;
-  if (!win32::UtcToLocal(found.ftLastWriteTime, nullptr, t)) return PackFileTime(DateParts{});
-  return PackFileTime(DateParts{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond});
+  return true;
 }
 
-// Placeholders until this backend searches for itself: no series, and a file's arrival is its
-// modification.
-PackedFileTime FileArrivalDate(const ShortStr& name) { return FileDate(name); }
+// A file of a disk: no directory, no link or junction (a reparse point), no device, no name that
+// opens a device wherever it stands, and nothing the system cannot tell the attributes of by
+// its name (wine lists a host FIFO or device node as a file, but has no attributes for it).
+// `directory` is the mask's directory part, as the search takes it.
+bool IsSeriesFile(const WIN32_FIND_DATAA& found, const char* directory, size_t directory_length) {
+  constexpr DWORD kRefused =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if ((found.dwFileAttributes & kRefused) != 0 || win32::NamesDevice(found.cFileName)) {
+    return false;
+  }
+  backend::CName path;
+  size_t name_length = strnlen(found.cFileName, sizeof found.cFileName);
+  if (directory_length + name_length >= sizeof path) return false;
+  std::memcpy(path, directory, directory_length);
+  std::memcpy(path + directory_length, found.cFileName, name_length + 1);
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefused) == 0;
+}
 
-void FindFileMatches(const ShortStr&, GrowableArray<FileMatch>&) { PlatformStatus = SystemError(); }
+// The length of the mask's directory part with its last separator: the system's search takes
+// "/" for one too.
+size_t DirectoryLength(const char* mask) {
+  size_t length = 0;
+  for (size_t i = 0; mask[i] != '\0'; ++i) {
+    if (mask[i] == '\\' || mask[i] == '/' || mask[i] == ':') length = i + 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+PackedFileTime FileDate(const ShortStr& name) {
+  WIN32_FIND_DATAA found;
+  return FindFirstEntry(name, found) ? LocalDateOf(found.ftLastWriteTime) : kMissingFile;
+}
+
+// A copy or a move into place makes a new creation date, while the last write's stays as it was.
+PackedFileTime FileArrivalDate(const ShortStr& name) {
+  WIN32_FIND_DATAA found;
+  return FindFirstEntry(name, found) ? LocalDateOf(found.ftCreationTime) : kMissingFile;
+}
+
+void FindFileMatches(const ShortStr& mask, GrowableArray<FileMatch>& matches) {
+  PlatformStatus = SystemError();
+  backend::CName path;
+  // A name with a NUL in it names no file; nor does one of a device, or in the device namespace,
+  // where a search would list what is no file (pipes, say).
+  if (!backend::ToCName(mask, path) || win32::NamesDevice(path)) return;
+  size_t directory = DirectoryLength(path);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path, &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    if (!backend::SearchFoundNothing(static_cast<int32_t>(e))) {
+      PlatformStatus = ErrorOf(e, errors::kFileNotFound);
+    }
+    return;
+  }
+  do {
+    // A name longer than a ShortStr holds names no file that the program can reach.
+    size_t length = strnlen(found.cFileName, sizeof found.cFileName);
+    if (length <= ShortStr::kCapacity && IsSeriesFile(found, path, directory)) {
+      matches.Append(
+          FileMatch{ShortStr(found.cFileName, length), LocalDateOf(found.ftLastWriteTime)});
+    }
+  } while (FindNextFileA(search, &found));
+  DWORD e = GetLastError();
+  if (e != ERROR_NO_MORE_FILES) PlatformStatus = ErrorOf(e, errors::kFileNotFound);
+  if (!FindClose(search) && !PlatformStatus.Failed()) {
+    PlatformStatus = ErrorOf(GetLastError(), errors::kInvalidHandle);
+  }
+}
 
 }  // namespace hatchlet

@@ -46,7 +46,11 @@ void Int2F(DosRegisters& r);
 // AH = 4Bh, AL = 0 load and execute      EDX program name, EBX DosExecBlock
 // AH = 4Ch terminate                     AL exit code
 // AH = 4Dh get return code of the child  -> AL its exit code, AH how it ended (kEnd*)
-// AH = 4Eh find first matching entry     CX attribute mask, EDX name -> disk transfer area
+// AH = 4Eh find first matching entry     CX attribute mask (hidden, system and directory
+//                                        entries only when asked for), EDX name, wildcards
+//                                        in its last part -> disk transfer area
+// AH = 4Fh find next matching entry      -> the disk transfer area of the 4Eh call, which
+//                                        keeps the search in its reserved bytes
 // AH = 57h file date and time            AL 0 get, 1 set; BX handle; CX time, DX date as a
 //                                        directory search gives them (local time)
 // AH = 5Bh create new file               CX attributes, EDX name -> AX handle; error 50h when

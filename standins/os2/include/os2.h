@@ -182,8 +182,14 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 
 // flAttribute: may-have bits and must-have bits; bit 3 (volume label) is reserved and must be 0.
+// *pcFileNames asks for at most that many entries (at least 1) and tells how many came, one
+// after another in the buffer, each at its predecessor's oNextEntryOffset (0 in the last), as
+// many as fit. ERROR_NO_MORE_FILES when none matches; a search that fails holds no handle.
 APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
                     PULONG pcFileNames, ULONG ulInfoLevel);
+// The entries after those given so far, as DosFindFirst gives them; ERROR_NO_MORE_FILES when
+// none is left, and the handle stays open until DosFindClose.
+APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
 APIRET DosFindClose(HDIR hDir);
 // FIL_QUERYFULLNAME: the fully qualified name of a file or directory, which need not exist.
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
