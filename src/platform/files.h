@@ -46,7 +46,9 @@ PackedFileTime FileArrivalDate(const ShortStr& name);
 
 // --- A series of files ---------------------------------------------------------------------
 
-// A regular file that a mask matched: its last part and its local modification date.
+// A regular file that a mask matched: its name past the mask's directory part (its last part,
+// and on W32 what the search read as directories in a name that holds a '/'), and its local
+// modification date.
 struct FileMatch {
   ShortStr name;
   PackedFileTime date = kMissingFile;

@@ -132,6 +132,33 @@ TEST_F(Win32FileSeriesTest, SearchThatTheSystemRefusesFails) {
   EXPECT_EQ(matches.Count(), 0);
 }
 
+// The search goes through a '/' that the program's own paths take as part of a name: the match
+// carries that part, so that the program's directory of the mask and the match name the file
+// that was found, never one of the same last part beside the program.
+TEST_F(Win32FileSeriesTest, MatchCarriesTheDirectoriesTheSearchWentThrough) {
+  MakeDir("sub");
+  Make("sub\\nodelist.362", {2024, 1, 3, 8, 0, 2}, kCreated);
+  struct Row {
+    const char* mask;
+    const char* match;
+  };
+  const Row kRows[] = {
+      {"sub/nodelist.*", "sub/nodelist.362"},
+      {"sub\\nodelist.*", "nodelist.362"},
+      {"./sub/nodelist.3?2", "./sub/nodelist.362"},
+  };
+  for (const Row& row : kRows) {
+    GrowableArray<FileMatch> matches;
+    FindFileMatches(Short(row.mask), matches);
+    ASSERT_EQ(matches.Count(), 1) << row.mask;
+    EXPECT_EQ(Str(matches[0].name), row.match) << row.mask;
+    EXPECT_EQ(matches[0].date, PackFileTime({2024, 1, 3, 8, 0, 2})) << row.mask;
+    ShortStr found = DirectoryPart(Short(row.mask));
+    ASSERT_TRUE(found.Append(matches[0].name));
+    EXPECT_EQ(FileDate(found), matches[0].date) << row.mask;
+  }
+}
+
 // Wine shows the host's files as drive Z:, its device nodes among them, listed as files.
 TEST_F(Win32FileSeriesTest, HostDeviceNodesNeverMatch) {
   WIN32_FIND_DATAA found;

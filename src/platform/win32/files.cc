@@ -299,12 +299,18 @@ void FindFileMatches(const ShortStr& mask, GrowableArray<FileMatch>& matches) {
     }
     return;
   }
+  // The search takes '/' as a separator where the program's own paths do not: a match carries
+  // the directories the search went through past the program's directory of the mask, so that
+  // the two put together reach the file that was found, not one of its name beside the program.
+  int own_directory = DirectoryPart(mask).Length();
+  ShortStr passed = SubText(mask, own_directory + 1, static_cast<int>(directory) - own_directory);
   do {
     // A name longer than a ShortStr holds names no file that the program can reach.
     size_t length = strnlen(found.cFileName, sizeof found.cFileName);
-    if (length <= ShortStr::kCapacity && IsSeriesFile(found, path, directory)) {
-      matches.Append(
-          FileMatch{ShortStr(found.cFileName, length), LocalDateOf(found.ftLastWriteTime)});
+    ShortStr name = passed;
+    if (length <= ShortStr::kCapacity && name.Append(ShortStr(found.cFileName, length)) &&
+        IsSeriesFile(found, path, directory)) {
+      matches.Append(FileMatch{name, LocalDateOf(found.ftLastWriteTime)});
     }
   } while (FindNextFileA(search, &found));
   DWORD e = GetLastError();
