@@ -580,7 +580,8 @@ std::vector<Scenario> Scenarios() {
        .only = "host"});
   // newest: the newest regular file that matches is the job's file, in its lines, its macros
   // and its processor's arguments. Names the shell would read are passed over, loudly, and
-  // nothing runs them: "y" is never made. (Host only until the other builds' file searches.)
+  // nothing runs them: "y" is never made. (Host only: which names the interpreter reads, and
+  // which a DOS search lists, differ by build.)
   {
     std::vector<std::string> series = JobLines("a", "daily");
     series[1] = "newest {D}files{S}nodelist.*";
@@ -603,7 +604,7 @@ std::vector<Scenario> Scenarios() {
          .after = {{"a.flg", Flag::kToday}, {"y", Flag::kAbsent}},
          .log = "{D}files{S}nodelist.003 NEWFILES Daily\n",
          .only = "host"});
-    add({.name = "host_newest_without_a_match_stops_and_keep_going_goes_on",
+    add({.name = "newest_without_a_match_stops_and_keep_going_goes_on",
          .files = {{"a.cfg", Cfg(series)}, {"b.cfg", Job("b", "daily")}},
          .args = {"-k", "a.cfg", "b.cfg"},
          .out = Out({{"  parsing config a.cfg", "Fatal: no file matches {D}files{S}nodelist.*", ""},
@@ -611,8 +612,7 @@ std::vector<Scenario> Scenarios() {
                      {kLeak}}),
          .exit_code = 255,
          .after = {{"a.flg", Flag::kAbsent}, {"b.flg", Flag::kToday}},
-         .log = Log("b"),
-         .only = "host"});
+         .log = Log("b")});
     // filename and newest set one value: the last read counts, and it carries over as read.
     std::vector<std::string> back_to_file = series;
     back_to_file.push_back("filename {D}files{S}a.zip");
@@ -634,15 +634,35 @@ std::vector<Scenario> Scenarios() {
          .log = Log("a") + "{D}files{S}nodelist.001 NEWFILES Daily\n" +
                 "{D}files{S}nodelist.001 NEWFILES Daily\n",
          .only = "host"});
+    // Every build's own search: the newest of a series by date, not by name, named as the
+    // system lists it (DOS lists upper-case 8.3 names).
+    for (const char* profile : {"host", "w32", "os2", "dpmi"}) {
+      std::string newest = std::string(profile) == "dpmi" ? "NODELIST.003" : "nodelist.003";
+      add({.name = std::string("newest_is_the_latest_match_by_date_") + profile,
+           .files = {{"a.cfg", Cfg(series)},
+                     {"files/nodelist.362", ""},
+                     {"files/nodelist.003", ""},
+                     {"files/nodelist.100", ""},
+                     {"files/other.zip", ""}},
+           .aged = {{"files/nodelist.362", 9},
+                    {"files/nodelist.003", 2},
+                    {"files/nodelist.100", 5}},
+           .args = {"a.cfg"},
+           .out = Out({{"  parsing config a.cfg", "  sending file {D}files{S}" + newest,
+                        "\r  creating flag {D}a.flg", "done!", ""},
+                       {kLeak}}),
+           .after = {{"a.flg", Flag::kToday}},
+           .log = "{D}files{S}" + newest + " NEWFILES Daily\n",
+           .only = profile});
+    }
     series.push_back("sendif exists");
-    add({.name = "host_newest_without_a_match_waits_with_sendif",
+    add({.name = "newest_without_a_match_waits_with_sendif",
          .files = {{"a.cfg", Cfg(series)}, {"files/nodelist.dir/x", ""}},
          .args = {"a.cfg"},
          .out = Out({{"  parsing config a.cfg",
                       "  nodelist.* is not there yet, nothing to send today", ""},
                      {kLeak}}),
-         .after = {{"a.flg", Flag::kAbsent}},
-         .only = "host"});
+         .after = {{"a.flg", Flag::kAbsent}}});
   }
 
   // --- Values carried from one config to the next ------------------------------------------
