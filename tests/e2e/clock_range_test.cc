@@ -23,11 +23,8 @@ class ClockRangeTest : public HostRunTest {
     if (IsSkipped()) return;
     // valgrind would take the preloaded clock for its own.
     if (CurrentProfile().wrapped) GTEST_SKIP() << "a wrapped run cannot be put on a date";
-    library_ = FakeTimeLibrary();
-    if (library_.empty()) {
-      if (getenv("CI") != nullptr) FAIL() << "libfaketime is not installed";
-      GTEST_SKIP() << "libfaketime is not installed (Debian: libfaketime)";
-    }
+    FindFakeTime(library_);
+    if (library_.empty()) return;
     run_ = box_.PlaceProgram(HATCHLET_DYNAMIC_EXE);
   }
 
@@ -36,8 +33,8 @@ class ClockRangeTest : public HostRunTest {
     RunOptions options;
     options.program = run_;
     options.args = args;
-    options.env = {"TZ=UTC", "FAKETIME=@" + start, "NO_FAKE_STAT=1", "LD_PRELOAD=" + library_,
-                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+    options.env = FakeTimeEnv(library_, start);
+    options.env.insert(options.env.begin(), "TZ=UTC");
     return box_.Run(options);
   }
 

@@ -137,6 +137,8 @@ class Sandbox {
   std::string mapped_drive_;  // the dosdevices entry to remove again
 };
 
+// The lines of a program's output, each without its CR LF or LF.
+std::vector<std::string> SplitLines(const std::string& out);
 // Lines joined with CR LF after each.
 std::string Lines(const std::vector<std::string>& lines);
 

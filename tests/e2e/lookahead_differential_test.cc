@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "case_dates.h"
 #include "fake_time.h"
 #include "harness.h"
 
@@ -30,88 +31,6 @@ constexpr int kDays = 14;           // the start day and the 13 after it
 constexpr int kCalendarWeeks = 3;   // from the start day's Monday: 14 days at least
 constexpr int kLockDate = -100000;  // 1980-01-01 00:00
 constexpr int kDirectory = 9999;    // a directory in the flag's place
-
-struct Date {
-  int year, month, day;
-};
-
-// The date `days` after, and its weekday (0 = Sunday).
-Date Plus(const Date& d, int days) {
-  struct tm t {};
-  t.tm_year = d.year - 1900;
-  t.tm_mon = d.month - 1;
-  t.tm_mday = d.day + days;
-  t.tm_hour = 12;
-  timegm(&t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
-}
-int Weekday(const Date& d) {
-  struct tm t {};
-  t.tm_year = d.year - 1900;
-  t.tm_mon = d.month - 1;
-  t.tm_mday = d.day;
-  t.tm_hour = 12;
-  timegm(&t);
-  return t.tm_wday;
-}
-
-std::string Iso(const Date& d) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return text;
-}
-
-// The local moment `days` after the date at hh:mm, in the zone of TZ.
-time_t LocalMoment(const Date& d, int days, int hour, int minute) {
-  struct tm t {};
-  t.tm_year = d.year - 1900;
-  t.tm_mon = d.month - 1;
-  t.tm_mday = d.day + days;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
-
-// The case's time zone, for this process too while it dates the flag files.
-class ZoneScope {
- public:
-  explicit ZoneScope(const std::string& zone) {
-    const char* old = getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", zone.c_str(), 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
-std::vector<std::string> SplitLines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : out) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 std::string Trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -147,17 +66,15 @@ class LookAheadDifferentialTest : public testing::Test {
   void SetUp() override {
     if (CurrentProfile().name != "host") GTEST_SKIP() << "the host build's check and run";
     if (CurrentProfile().wrapped) GTEST_SKIP() << "a wrapped run cannot be put on a date";
-    library_ = FakeTimeLibrary();
-    if (library_.empty()) {
-      if (getenv("CI") != nullptr) FAIL() << "libfaketime is not installed";
-      GTEST_SKIP() << "libfaketime is not installed (Debian: libfaketime)";
-    }
+    FindFakeTime(library_);
+    if (library_.empty()) return;
   }
 
   // The environment that puts a program on the day `days` after the case's, at noon.
   std::vector<std::string> OnDay(const Case& c, int days) const {
-    return {"TZ=" + c.zone, "FAKETIME=@" + Iso(Plus(c.date, days)) + " 12:00:00", "NO_FAKE_STAT=1",
-            "LD_PRELOAD=" + library_, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    std::vector<std::string> env = FakeTimeEnv(library_, Iso(Plus(c.date, days)) + " 12:00:00");
+    env.insert(env.begin(), "TZ=" + c.zone);
+    return env;
   }
 
   // Checks the case and runs it day by day; returns what differs, "" when nothing does.

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "case_dates.h"
 #include "fake_time.h"
 #include "harness.h"
 
@@ -36,52 +37,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The time zone of a case, set for this process too while it dates the flag files.
-class ZoneScope {
- public:
-  explicit ZoneScope(const std::string& zone) {
-    const char* old = getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", zone.c_str(), 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
-struct Date {
-  int year, month, day;
-};
-
-std::string Iso(const Date& d) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return text;
-}
-
-// The local moment `days` after the date at hh:mm, in the zone in force.
-time_t LocalMoment(const Date& d, int days, int hour, int minute) {
-  struct tm t {};
-  t.tm_year = d.year - 1900;
-  t.tm_mon = d.month - 1;
-  t.tm_mday = d.day + days;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
 
 // --- What the report says ------------------------------------------------------------------
 
@@ -102,22 +57,6 @@ struct Report {
   std::vector<Predicted> jobs;
   std::string stops_at;  // the config a run without keep-going stops at
 };
-
-std::vector<std::string> SplitLines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : out) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 Report ReadReport(const std::string& out, const std::vector<std::string>& configs) {
   const std::string kLeaves = "leave, and fail: Warning: ";
@@ -207,11 +146,8 @@ class PlanDifferentialTest : public testing::Test {
     if (CurrentProfile().name != "host") GTEST_SKIP() << "the host build's check and run";
     // valgrind would take the preloaded clock for its own.
     if (CurrentProfile().wrapped) GTEST_SKIP() << "a wrapped run cannot be put on a date";
-    library_ = FakeTimeLibrary();
-    if (library_.empty()) {
-      if (getenv("CI") != nullptr) FAIL() << "libfaketime is not installed";
-      GTEST_SKIP() << "libfaketime is not installed (Debian: libfaketime)";
-    }
+    FindFakeTime(library_);
+    if (library_.empty()) return;
   }
 
   // Runs the case; every difference is a failure that names the case.
@@ -256,18 +192,13 @@ class PlanDifferentialTest : public testing::Test {
       lock_holders.push_back(fd);
     }
 
-    char fake[64];
-    std::snprintf(fake, sizeof fake, "FAKETIME=@%s 12:00:00", Iso(c.date).c_str());
+    std::vector<std::string> at_noon = FakeTimeEnv(library_, Iso(c.date) + " 12:00:00");
     // A forced send weighs a flag's time against the moment: the check looks at the run's.
     bool forced = std::find(c.options.begin(), c.options.end(), "--force") != c.options.end();
     RunOptions check_options;
     check_options.program = forced ? check_at_noon : check;
     check_options.env = {"TZ=" + c.zone};
-    if (forced) {
-      check_options.env.insert(check_options.env.end(),
-                               {fake, "NO_FAKE_STAT=1", "LD_PRELOAD=" + library_,
-                                "ASAN_OPTIONS=verify_asan_link_order=0"});
-    }
+    if (forced) check_options.env.insert(check_options.env.end(), at_noon.begin(), at_noon.end());
     check_options.args = {"--date=" + Iso(c.date)};
     for (const std::string& o : c.options) check_options.args.push_back(o);
     for (const std::string& cfg : c.configs) check_options.args.push_back(cfg);
@@ -276,9 +207,8 @@ class PlanDifferentialTest : public testing::Test {
 
     RunOptions run_options;
     run_options.program = run;
-    // A sanitized build wants its runtime first among the libraries; the clock comes before it.
-    run_options.env = {"TZ=" + c.zone, fake, "NO_FAKE_STAT=1", "LD_PRELOAD=" + library_,
-                       "ASAN_OPTIONS=verify_asan_link_order=0"};
+    run_options.env = {"TZ=" + c.zone};
+    run_options.env.insert(run_options.env.end(), at_noon.begin(), at_noon.end());
     for (const std::string& o : c.options) run_options.args.push_back(o);
     for (const std::string& cfg : c.configs) run_options.args.push_back(cfg);
     RunResult ran = box.Run(run_options);

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fake_time.h"
 #include "harness.h"
@@ -50,11 +52,8 @@ class SeriesTest : public testing::Test {
   void SetUp() override {
     if (CurrentProfile().name != "host") GTEST_SKIP() << "the host build, put on a date";
     if (CurrentProfile().wrapped) GTEST_SKIP() << "a wrapped run cannot be put on a date";
-    library_ = FakeTimeLibrary();
-    if (library_.empty()) {
-      if (getenv("CI") != nullptr) FAIL() << "libfaketime is not installed";
-      GTEST_SKIP() << "libfaketime is not installed (Debian: libfaketime)";
-    }
+    FindFakeTime(library_);
+    if (library_.empty()) return;
     run_ = box_.PlaceProgram(HATCHLET_DYNAMIC_EXE);
     check_ = box_.PlaceProgram(HATCHLET_CHECK_EXE);
     box_.MakeDir("files");
@@ -75,16 +74,16 @@ class SeriesTest : public testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, box_.HostPath("files/" + name).c_str(), times, 0), 0);
   }
 
-  RunResult RunAt(time_t when, bool quiet = false) {
-    char fake[64];
+  // A run at that local moment, with the options given before the config.
+  RunResult RunAt(time_t when, std::vector<std::string> args = {}) {
+    char moment[32];
     struct tm t {};
     localtime_r(&when, &t);
-    std::strftime(fake, sizeof fake, "FAKETIME=@%Y-%m-%d %H:%M:%S", &t);
+    std::strftime(moment, sizeof moment, "%Y-%m-%d %H:%M:%S", &t);
     RunOptions options;
     options.program = run_;
-    options.env = {fake, "NO_FAKE_STAT=1", "LD_PRELOAD=" + library_,
-                   "ASAN_OPTIONS=verify_asan_link_order=0"};
-    if (quiet) options.args.push_back("-q");
+    options.env = FakeTimeEnv(library_, moment);
+    options.args = std::move(args);
     options.args.push_back("nodelist.cfg");
     return box_.Run(options);
   }
@@ -142,7 +141,7 @@ TEST_F(SeriesTest, EachNewNodelistIsPostedOnceAndAnUnchangedOneNever) {
   ran = RunAt(Noon(7));
   EXPECT_EQ(ran.exit_code, 0) << ran.out;
   EXPECT_NE(ran.out.find("  nodelist.355" + unchanged + "\r\n\r\n"), std::string::npos) << ran.out;
-  ran = RunAt(Noon(7, 13), true);
+  ran = RunAt(Noon(7, 13), {"-q"});
   EXPECT_EQ(ran.out, "");
   EXPECT_EQ(ran.exit_code, 0);
   EXPECT_EQ(Posts(), 1);
@@ -175,25 +174,16 @@ TEST_F(SeriesTest, EachNewNodelistIsPostedOnceAndAnUnchangedOneNever) {
 TEST_F(SeriesTest, CatchUpPostsANewNodelistAndNotAnUnchangedOne) {
   Arrive("nodelist.355", Noon(-3));
   ASSERT_EQ(RunAt(Noon(0)).exit_code, 0);  // posted on Monday of week 1
-  char fake[64];
   for (int week : {1, 2}) {
     SCOPED_TRACE(week);
     if (week == 2) Arrive("nodelist.362", Noon(9, 9));
     // The Monday was missed; Tuesday's run catches it up.
     time_t tuesday = Noon(7 * week + 1);
-    struct tm t {};
-    localtime_r(&tuesday, &t);
-    std::strftime(fake, sizeof fake, "FAKETIME=@%Y-%m-%d %H:%M:%S", &t);
-    RunOptions options;
-    options.program = run_;
-    options.env = {fake, "NO_FAKE_STAT=1", "LD_PRELOAD=" + library_,
-                   "ASAN_OPTIONS=verify_asan_link_order=0"};
-    options.args = {"--catch-up", "nodelist.cfg"};
     RunOptions check;
     check.program = check_;
     check.args = {"--date=" + Iso(tuesday), "--catch-up", "nodelist.cfg"};
     std::string predicted = box_.Run(check).out;
-    RunResult ran = box_.Run(options);
+    RunResult ran = RunAt(tuesday, {"--catch-up"});
     EXPECT_EQ(ran.exit_code, 0) << ran.out;
     if (week == 1) {
       EXPECT_NE(ran.out.find("  nodelist.355 has not changed since it was last sent"),
