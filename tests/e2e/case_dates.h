@@ -54,6 +54,25 @@ inline time_t LocalMoment(const Date& d, int days, int hour, int minute) {
   return mktime(&t);
 }
 
+// Local noon `days` after today (before it, for a negative count).
+inline time_t NoonFromToday(int days) {
+  time_t now = time(nullptr);
+  struct tm t {};
+  localtime_r(&now, &t);
+  t.tm_mday += days;
+  t.tm_hour = 12;
+  t.tm_min = t.tm_sec = 0;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+// The local date of a moment.
+inline Date LocalDate(time_t when) {
+  struct tm t {};
+  localtime_r(&when, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
 // A case's time zone, for this process too while it dates the flag files.
 class ZoneScope {
  public:

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "case_dates.h"
 #include "harness.h"
 
 namespace e2e {
@@ -57,19 +58,7 @@ std::string JobWith(const std::string& name, const std::string& when, const std:
   return Cfg(lines);
 }
 
-std::string IsoDaysAgo(int days) {
-  time_t now = time(nullptr);
-  struct tm t {};
-  localtime_r(&now, &t);
-  t.tm_mday -= days;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  time_t then = mktime(&t);
-  localtime_r(&then, &t);
-  char text[16];
-  strftime(text, sizeof text, "%Y-%m-%d", &t);
-  return text;
-}
+std::string IsoDaysAgo(int days) { return Iso(LocalDate(NoonFromToday(-days))); }
 
 // The report with CRs dropped, blanks run together and lines unindented, so that rows can be
 // named without their alignment.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../unit/unprivileged.h"
+#include "case_dates.h"
 #include "harness.h"
 #include "host_runs.h"
 
@@ -25,18 +26,7 @@ namespace {
 // How many runs each planted flag meets: a squatter who wins once wins every time.
 constexpr int kRuns = 13;
 
-// Noon, local time, `days` days after today.
-time_t NoonIn(int days) {
-  time_t now = time(nullptr);
-  struct tm t {};
-  localtime_r(&now, &t);
-  t.tm_mday += days;
-  t.tm_hour = 12;
-  t.tm_min = t.tm_sec = 0;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
-
+// The date a run gives the flag it makes for its lock alone, local time.
 time_t LockDate1980() {
   struct tm t {};
   t.tm_year = 80;
@@ -69,9 +59,9 @@ struct Plant {
 std::vector<Plant> Plants() {
   return {
       {"a file dated tomorrow",
-       [](const std::string& f) { return PutFile(f, "") && DateEntry(f, NoonIn(1)); }},
+       [](const std::string& f) { return PutFile(f, "") && DateEntry(f, NoonFromToday(1)); }},
       {"a file dated today",
-       [](const std::string& f) { return PutFile(f, "") && DateEntry(f, NoonIn(0)); }},
+       [](const std::string& f) { return PutFile(f, "") && DateEntry(f, NoonFromToday(0)); }},
       {"a file dated 1980 again before each run",
        [](const std::string& f) {
          unlink(f.c_str());
@@ -79,22 +69,24 @@ std::vector<Plant> Plants() {
        },
        true},
       {"a directory dated today",
-       [](const std::string& f) { return mkdir(f.c_str(), 0755) == 0 && DateEntry(f, NoonIn(0)); }},
+       [](const std::string& f) {
+         return mkdir(f.c_str(), 0755) == 0 && DateEntry(f, NoonFromToday(0));
+       }},
       {"a FIFO dated today",
        [](const std::string& f) {
-         return mkfifo(f.c_str(), 0666) == 0 && DateEntry(f, NoonIn(0));
+         return mkfifo(f.c_str(), 0666) == 0 && DateEntry(f, NoonFromToday(0));
        }},
       {"a hard link dated today",
        [](const std::string& f) {
          std::string other = f + ".other";
          return PutFile(other, "") && link(other.c_str(), f.c_str()) == 0 &&
-                DateEntry(f, NoonIn(0));
+                DateEntry(f, NoonFromToday(0));
        }},
       {"a symlink to a file dated today",
        [](const std::string& f) {
          std::string target = f + ".target";
-         return PutFile(target, "") && DateEntry(target, NoonIn(0)) &&
-                symlink(target.c_str(), f.c_str()) == 0 && DateEntry(f, NoonIn(0));
+         return PutFile(target, "") && DateEntry(target, NoonFromToday(0)) &&
+                symlink(target.c_str(), f.c_str()) == 0 && DateEntry(f, NoonFromToday(0));
        }},
   };
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "case_dates.h"
 #include "harness.h"
 #include "host_runs.h"
 
@@ -24,16 +25,9 @@ struct Day {
   int day_of_month;
 };
 Day DaysFromToday(int days) {
-  time_t now = time(nullptr);
-  struct tm t {};
-  localtime_r(&now, &t);
-  t.tm_mday += days;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  time_t then = mktime(&t);
-  localtime_r(&then, &t);
+  Date date = LocalDate(NoonFromToday(days));
   static const char* const kNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  return {kNames[t.tm_wday], t.tm_mday};
+  return {kNames[Weekday(date)], date.day};
 }
 
 class RunOptionsTest : public HostRunTest {
