@@ -110,7 +110,10 @@ echo "== end-to-end suite under valgrind memcheck"
 if have valgrind || apt_install valgrind; then
   cmake --preset memcheck >/dev/null
   cmake --build --preset memcheck -j "$jobs"
-  HATCHLET_E2E_WRAPPER="valgrind -q --error-exitcode=99" build/memcheck/tests/e2e_tests --gtest_brief=1
+  # No gdbserver: a run killed under valgrind leaves its FIFOs in /tmp, and one of another user
+  # that gets the same process id later cannot start.
+  HATCHLET_E2E_WRAPPER="valgrind -q --vgdb=no --error-exitcode=99" \
+    build/memcheck/tests/e2e_tests --gtest_brief=1
 else
   skipped+=("valgrind memcheck (valgrind cannot be installed)")
 fi
