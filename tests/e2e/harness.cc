@@ -97,6 +97,10 @@ const Profile& CurrentProfile() {
   return profile;
 }
 
+void DefaultSignalsForRun() {
+  for (int signo : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(signo, SIG_DFL);
+}
+
 std::vector<std::string> SplitLines(const std::string& out) {
   std::vector<std::string> lines;
   std::string line;
@@ -359,7 +363,7 @@ Running Sandbox::Start(const RunOptions& options) const {
     if (options.nonblocking_stdout) fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
     if (options.close_stdin) close(STDIN_FILENO);
     if (options.close_stderr) close(STDERR_FILENO);
-    signal(SIGPIPE, SIG_DFL);
+    DefaultSignalsForRun();
     for (int signo : options.ignored_signals) signal(signo, SIG_IGN);
     for (const std::string& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
     execvp(argv[0], argv.data());

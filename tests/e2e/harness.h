@@ -137,6 +137,11 @@ class Sandbox {
   std::string mapped_drive_;  // the dosdevices entry to remove again
 };
 
+// In a child about to start a run: the signals a run meets get their default actions, as cron
+// gives them, whatever started the tests (a suite started in a shell's background or by nohup
+// would hand INT, QUIT or HUP on ignored, and a run keeps ignored what it was given so).
+void DefaultSignalsForRun();
+
 // The lines of a program's output, each without its CR LF or LF.
 std::vector<std::string> SplitLines(const std::string& out);
 // Lines joined with CR LF after each.

@@ -44,6 +44,7 @@ class TerminalRun {
       for (int handle = 0; handle < 3; ++handle) dup2(fd, handle);
       if (input_from_null && dup2(open("/dev/null", O_RDONLY), STDIN_FILENO) < 0) _exit(126);
       close(master_);
+      DefaultSignalsForRun();
       execl(exe.c_str(), exe.c_str(), config.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
