@@ -183,6 +183,7 @@ class LookAheadDifferentialTest : public testing::Test {
         if (!DateFile(box, c, a.file)) return "no arrival date";
       }
       if (check_anew) {
+        ++tally_.checked_anew;
         unread = CheckOn(box, check, c, day, held, report);
         if (!unread.empty()) return unread + "\n" + report;
         check_anew = false;
@@ -236,8 +237,8 @@ class LookAheadDifferentialTest : public testing::Test {
   // without "?"; on a "?" day the run may send, or stop where the check would stop, or leave the
   // job (a stop for a mask that matched nothing counts as leaving it), but never do otherwise.
   // From a "?" left on, nothing of the day is compared, and `check_anew` asks for a new check.
-  static std::string Compared(const Case& c, const Checked& held, const DayOutcomes& ran, int day,
-                              bool& check_anew) {
+  std::string Compared(const Case& c, const Checked& held, const DayOutcomes& ran, int day,
+                       bool& check_anew) {
     int n = day - held.day;
     std::string differences;
     for (size_t i = 0; i < c.configs.size(); ++i) {
@@ -248,7 +249,9 @@ class LookAheadDifferentialTest : public testing::Test {
       bool stopped = ran.stops[day].count(p) != 0;
       bool left = !sent && (!stopped || ran.no_match[day].count(p) != 0);
       if (n > 0 && held.days.by_file[n].count(p) != 0) {
+        ++tally_.file_days;
         if (left) {
+          ++tally_.left;
           check_anew = true;
           break;
         }
@@ -334,6 +337,12 @@ class LookAheadDifferentialTest : public testing::Test {
   }
 
   std::string library_;
+  // The later days whose mark said "?", those a run left, and the checks made anew for them.
+  struct Tally {
+    int file_days = 0;
+    int left = 0;
+    int checked_anew = 0;
+  } tally_;
 };
 
 // --- Random cases ------------------------------------------------------------------------------
@@ -545,7 +554,10 @@ TEST_F(LookAheadDifferentialTest, RandomConfigsFlagsAndOptions) {
     std::printf("%s %s\n", described.substr(0, described.find('\n')).c_str(),
                 differences.substr(0, differences.find('\n')).c_str());
   }
-  std::printf("%d of %d cases differ\n", differing, cases);
+  std::printf(
+      "%d of %d cases differ; of %d later days marked \"?\" the runs left %d, %d checks made "
+      "anew\n",
+      differing, cases, tally_.file_days, tally_.left, tally_.checked_anew);
   EXPECT_EQ(differing, 0);
 }
 
