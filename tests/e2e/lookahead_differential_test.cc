@@ -182,7 +182,8 @@ class LookAheadDifferentialTest : public testing::Test {
         box.Write(a.file.path, "new");
         if (!DateFile(box, c, a.file)) return "no arrival date";
       }
-      if (check_anew) {
+      // A run past the clock's last day reads no config: nothing there to check anew.
+      if (check_anew && Iso(Plus(c.date, day)) <= "2107-12-30") {
         ++tally_.checked_anew;
         unread = CheckOn(box, check, c, day, held, report);
         if (!unread.empty()) return unread + "\n" + report;
@@ -635,11 +636,38 @@ TEST_F(LookAheadDifferentialTest, CasesOnceFoundToDiffer) {
                    .date = {2107, 12, 26},
                    .files = {{"a.cfg", values + "flagname {D}flags/f1.flg\nwhen daily\n"}},
                    .configs = {"a.cfg"}});
+  // A series job shares its flag with a job that does not know its file: on a day the series
+  // has nothing new, the other job goes out instead, which the check of that day says, and the
+  // look-ahead cannot. A member dated back is no newer than the one before it.
+  cases.push_back(
+      {.name = "a_series_that_has_nothing_new_on_some_days_and_a_job_that_shares_its_flag",
+       .files = {{"a.cfg", values + "newest {D}files/nodelist.*\nsendif changed\n"
+                                    "flagname {D}flags/f1.flg\nwhen daily\n"},
+                 {"b.cfg", values + "flagname {D}flags/f1.flg\nwhen daily\n"},
+                 {"files/nodelist.001", "1"}},
+       .flags = {{"flags/f1.flg", -1}},
+       .file_dates = {{"files/nodelist.001", -3, 6}},
+       .arrivals = {{2, {"files/nodelist.002", 2, 6}}, {5, {"files/nodelist.003", -30, 6}}},
+       .configs = {"a.cfg", "b.cfg"}});
+  // A job that waits for its file, a mask that matches nothing (a stop, with -k, on each day
+  // the job is due), and the file that comes on a Thursday.
+  cases.push_back({.name = "a_file_that_comes_and_a_mask_that_matches_nothing",
+                   .files = {{"a.cfg", values + "sendif exists\nfilename {D}files/a.zip\n"
+                                                "flagname {D}flags/f1.flg\nwhen daily\n"},
+                             {"b.cfg", values + "newest {D}files/none.*\n"
+                                                "flagname {D}flags/f2.flg\nwhen weekly Wed Fri\n"},
+                             {"c.cfg", "flagname {D}flags/f3.flg\nwhen daily\n"}},
+                   .arrivals = {{3, {"files/a.zip", 3, 6}}},
+                   .options = {"-k"},
+                   .configs = {"a.cfg", "b.cfg", "c.cfg"}});
   for (Case& c : cases) {
     if (c.date.year != 2107) c.date = start;
     std::string differences = Differences(c);
     EXPECT_EQ(differences, "") << Described(c);
   }
+  // The rows of jobs that know their file leave "?" days, and are checked anew after them.
+  EXPECT_GT(tally_.left, 0);
+  EXPECT_GT(tally_.checked_anew, 0);
 }
 
 }  // namespace
