@@ -172,7 +172,7 @@ class LookAheadDifferentialTest : public testing::Test {
     // The check held against: the first one, until a run leaves one of its "?" days.
     Checked held = first;
     bool check_anew = false;
-    bool ever_anew = false;
+    bool any_left = false;
     DayOutcomes ran;
     std::string runs;
     std::string differences;
@@ -188,7 +188,6 @@ class LookAheadDifferentialTest : public testing::Test {
         unread = CheckOn(box, check, c, day, held, report);
         if (!unread.empty()) return unread + "\n" + report;
         check_anew = false;
-        ever_anew = true;
       }
       RunOptions run_options;
       run_options.program = run;
@@ -211,11 +210,12 @@ class LookAheadDifferentialTest : public testing::Test {
         }
       }
       differences += Compared(c, held, ran, day, check_anew);
+      any_left = any_left || check_anew;
     }
 
     // Without a "?" day left, the runs went as the first check planned: each job's first send
     // after the start day is its NEXT SEND.
-    for (size_t p = 0; p < c.configs.size() && !ever_anew; ++p) {
+    for (size_t p = 0; p < c.configs.size() && !any_left; ++p) {
       int first_sent = 0;
       for (int day = 1; day < kDays && first_sent == 0; ++day) {
         if (ran.sends[day].count(static_cast<int>(p)) != 0) first_sent = day;
