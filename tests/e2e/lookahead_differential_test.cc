@@ -649,8 +649,10 @@ TEST_F(LookAheadDifferentialTest, CasesOnceFoundToDiffer) {
        .file_dates = {{"files/nodelist.001", -3, 6}},
        .arrivals = {{2, {"files/nodelist.002", 2, 6}}, {5, {"files/nodelist.003", -30, 6}}},
        .configs = {"a.cfg", "b.cfg"}});
-  // A job that waits for its file, a mask that matches nothing (a stop, with -k, on each day
-  // the job is due), and the file that comes on a Thursday.
+  // With -k, c.cfg takes b.cfg's newest on the days b.cfg is not due and a.cfg's filename on
+  // those b.cfg stops at: whether a later day waits on the file is that day's values' to say,
+  // not the checked day's (a Wednesday's check marked the Thursday's send of c.cfg as certain,
+  // and that run stopped at it). a.cfg waits for its file, which comes on the Thursday.
   cases.push_back({.name = "a_file_that_comes_and_a_mask_that_matches_nothing",
                    .files = {{"a.cfg", values + "sendif exists\nfilename {D}files/a.zip\n"
                                                 "flagname {D}flags/f1.flg\nwhen daily\n"},
