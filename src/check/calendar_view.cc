@@ -25,13 +25,13 @@ void AppendKey(ShortStr& keys, uint8_t key, bool stops) {
   if (stops && FindText(CharText(key) + CharText(kStopMark), keys) == 0) keys.Append(kStopMark);
 }
 
-ShortStr KeysOn(const SendDays& days, const CheckedJob* jobs, int count, int32_t day) {
+ShortStr KeysOn(const SendDays& days, int count, int32_t day) {
   ShortStr keys;
   for (int p = 1; p <= count; ++p) {
     bool stops = days.Stops(p, day);
     if (!days.Sends(p, day) && !stops) continue;
     AppendKey(keys, KeyOf(p), stops);
-    if (day > 0 && jobs[p - 1].days.depends_on_file) keys.Append(kFileMark);
+    if (days.ByFile(p, day)) keys.Append(kFileMark);
   }
   return keys;
 }
@@ -58,7 +58,7 @@ void DrawCalendar(const SendDays& days, const CheckedJob* jobs, int count, int32
   int32_t before = DaysBetween(start, checked_day);
   int width = 1;
   for (int32_t n = 0; n < weeks * 7 - before; ++n) {
-    int k = KeysOn(days, jobs, count, n).Length();
+    int k = KeysOn(days, count, n).Length();
     if (k > width) width = k;
   }
   const int cell = 4 + width + 1;  // " 24 " or "[24]", the keys, a blank
@@ -83,7 +83,7 @@ void DrawCalendar(const SendDays& days, const CheckedJob* jobs, int count, int32
       DateParts day = AddDays(monday, d);
       int32_t n = w * 7 + d - before;
       bool checked = n == 0;
-      ShortStr keys = n >= 0 ? KeysOn(days, jobs, count, n) : ShortStr();
+      ShortStr keys = n >= 0 ? KeysOn(days, count, n) : ShortStr();
       any_stop = any_stop || FindText(CharText(kStopMark), keys) != 0;
       any_file = any_file || FindText(CharText(kFileMark), keys) != 0;
       ShortStr text = ShortStr(checked ? "[" : " ") + DayNumber(day.day) + (checked ? "]" : " ");

@@ -161,7 +161,6 @@ struct JobDays {
   bool stops_always = false;                     // its reading or its values stop every run
   PackedFileTime flag_date = kMissingFile;       // on disk
   JobOutcome checked_day = JobOutcome::kNotDue;  // its plan on the checked day
-  bool depends_on_file = false;  // sendif or newest: a later day's send waits on the file
 };
 // The days from the checked one on, a run each day: each day's run reads and plans every config
 // in order, as a run does, from the values that day's earlier configs leave and with the flags
@@ -177,6 +176,9 @@ class SendDays {
   void PlanRuns();
   bool Sends(int position, int32_t day) const;
   bool Stops(int position, int32_t day) const;
+  // Whether the config's send or stop on a later day waits on its file as it will be then: by
+  // that day's reading (sendif, newest), whose values may come from other configs than today's.
+  bool ByFile(int position, int32_t day) const;
   // The first day after the checked one on which the config sends; false for none.
   bool NextSend(int position, DateParts& date) const;
   int32_t DayCount() const { return days_; }
@@ -192,8 +194,9 @@ class SendDays {
   const CheckOptions& options_;
   int configs_;
   int32_t row_bytes_;
-  Bits sends_;  // a row per config
-  Bits stops_;  // a row per config
+  Bits sends_;    // a row per config
+  Bits stops_;    // a row per config
+  Bits by_file_;  // a row per config
 };
 
 // --- One config, planned as a run plans it --------------------------------------------------

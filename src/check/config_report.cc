@@ -418,7 +418,6 @@ void CheckConfig(CheckRun& run, int position) {
   job.days.stops_always = plan.outcome == JobOutcome::kStop && plan.step <= JobStep::kValues;
   job.days.flag_date = looker.DiskDateOf(slot);
   job.days.checked_day = fails ? JobOutcome::kStop : plan.outcome;
-  job.days.depends_on_file = reading.sendif != SendIf::kAlways || reading.values.newest;
   job.last_sent = job.days.flag_date;
   job.now = fails ? ShortStr("send, and fail") : NowText(plan);
 

@@ -19,9 +19,10 @@ void Cells(const SendDays& days, const CheckedJob& job, int position, ShortStr (
   cells[3] = job.last_sent == kMissingFile ? ShortStr("never") : DateTimeOf(job.last_sent);
   cells[4] =
       job.last.kind == LogResult::kNone ? ShortStr("none") : job.last.when + " " + job.last.text;
-  cells[5] = days.NextSend(position, next) ? DayText(next) : ShortStr("never");
+  bool sends = days.NextSend(position, next);
+  cells[5] = sends ? DayText(next) : ShortStr("never");
   // That day's run decides by the file as it is then.
-  if (job.days.depends_on_file && !(cells[5] == "never")) cells[5].Append('?');
+  if (sends && days.ByFile(position, DaysBetween(days.FirstDay(), next))) cells[5].Append('?');
   cells[6] = Printable(job.now);
 }
 

@@ -192,6 +192,7 @@ SendDays::SendDays(const ClockMoment& checked, int32_t days, const CheckOptions&
       row_bytes_((days + 7) / 8) {
   sends_.Resize(row_bytes_ * (configs_ + 1));
   stops_.Resize(row_bytes_ * (configs_ + 1));
+  by_file_.Resize(row_bytes_ * (configs_ + 1));
 }
 
 bool SendDays::Bit(const Bits& bits, int row, int32_t day) const {
@@ -231,10 +232,15 @@ void SendDays::PlanRuns() {
         SetBit(sends_, position, day);
         looker.Dated(moment);
       }
-      if (plan.outcome == JobOutcome::kStop || fails) {
-        SetBit(stops_, position, day);
-        if (!options_.run.keep_going) break;
+      if (plan.outcome == JobOutcome::kStop || fails) SetBit(stops_, position, day);
+      // A later day's send, or a stop that comes after the file is looked at, waits on the
+      // file as it will be then; a stop before it comes whatever the file.
+      bool after_file = plan.outcome == JobOutcome::kSend ||
+                        (plan.outcome == JobOutcome::kStop && plan.step >= JobStep::kFile);
+      if (day > 0 && after_file && (reading.sendif != SendIf::kAlways || reading.values.newest)) {
+        SetBit(by_file_, position, day);
       }
+      if ((plan.outcome == JobOutcome::kStop || fails) && !options_.run.keep_going) break;
       // A config that fails leaves the values it started from.
       if (plan.outcome != JobOutcome::kStop && plan.outcome != JobOutcome::kLeft && !fails) {
         carried = plan.after;
@@ -251,6 +257,11 @@ bool SendDays::Sends(int position, int32_t day) const {
 bool SendDays::Stops(int position, int32_t day) const {
   return position >= 1 && position <= configs_ && day >= 0 && day < days_ &&
          Bit(stops_, position, day);
+}
+
+bool SendDays::ByFile(int position, int32_t day) const {
+  return position >= 1 && position <= configs_ && day >= 0 && day < days_ &&
+         Bit(by_file_, position, day);
 }
 
 bool SendDays::NextSend(int position, DateParts& date) const {

@@ -51,14 +51,30 @@ struct Case {
     int minute = 0;
   };
   std::vector<Flag> flags;
+  std::vector<Flag> file_dates;  // the job's files, dated as the flags are
+  struct Arrival {
+    int day;  // written on this day, before its run
+    Flag file;
+  };
+  std::vector<Arrival> arrivals;
   std::vector<std::string> options;
   std::vector<std::string> configs;
 };
 
-// Which configs (0-based positions) a run sends and stops at, each day from the start day.
+// Which configs (0-based positions) a run sends and stops at, each day from the start day, and
+// for a check those whose mark says that day's run decides by the job's file.
 struct DayOutcomes {
   std::set<int> sends[kDays];
   std::set<int> stops[kDays];
+  std::set<int> by_file[kDays];
+  std::set<int> no_match[kDays];  // a run's stop for a mask that matched nothing
+};
+
+// What a check said: the list's NEXT SEND of each config and the calendar's days.
+struct Checked {
+  int day = 0;  // of the case, the day it was made on
+  std::vector<std::string> next_send;
+  DayOutcomes days;
 };
 
 class LookAheadDifferentialTest : public testing::Test {
@@ -75,6 +91,51 @@ class LookAheadDifferentialTest : public testing::Test {
     std::vector<std::string> env = FakeTimeEnv(library_, Iso(Plus(c.date, days)) + " 12:00:00");
     env.insert(env.begin(), "TZ=" + c.zone);
     return env;
+  }
+
+  // Dates a file of the box at the case's day `days` (or 1980-01-01 00:00), hh:mm local.
+  static bool DateFile(const Sandbox& box, const Case& c, const Case::Flag& f) {
+    time_t t = f.days == kLockDate ? LocalMoment({1980, 1, 1}, 0, 0, 0)
+                                   : LocalMoment(c.date, f.days, f.hour, f.minute);
+    struct timespec times[2] = {{t, 0}, {t, 0}};
+    return utimensat(AT_FDCWD, box.HostPath(f.path).c_str(), times, 0) == 0;
+  }
+
+  // The check on the case's day `day`, read; a complaint when it does not read as expected.
+  std::string CheckOn(const Sandbox& box, const std::string& check, const Case& c, int day,
+                      Checked& checked, std::string& report) {
+    RunOptions check_options;
+    check_options.program = check;
+    check_options.env = OnDay(c, day);
+    check_options.args = {"--date=" + Iso(Plus(c.date, day)), "--list",
+                          "--calendar=" + std::to_string(kCalendarWeeks)};
+    for (const std::string& o : c.options) check_options.args.push_back(o);
+    for (const std::string& cfg : c.configs) check_options.args.push_back(cfg);
+    RunResult result = box.Run(check_options);
+    report += "--- check on " + Iso(Plus(c.date, day)) + ":\n" + result.out;
+    checked = Checked{};
+    checked.day = day;
+    std::string unread = ReadCheck(c, Plus(c.date, day), result.out, checked);
+    if (!unread.empty()) return unread;
+    // NEXT SEND is the calendar's first send after the checked day, "?" as its mark has it.
+    for (size_t p = 0; p < c.configs.size(); ++p) {
+      std::string first = "never";
+      for (int n = 1; n < kDays && first == "never"; ++n) {
+        if (checked.days.sends[n].count(static_cast<int>(p)) == 0) continue;
+        first = Iso(Plus(c.date, day + n));
+        if (checked.days.by_file[n].count(static_cast<int>(p)) != 0) first += "?";
+      }
+      const std::string& said = checked.next_send[p];
+      bool file = !said.empty() && said.back() == '?';
+      bool agrees = first != "never" ? said.rfind(first.substr(0, 10) + " (", 0) == 0 &&
+                                           file == (first.back() == '?')
+                                     : said == "never" || said > Iso(Plus(c.date, day + kDays - 1));
+      if (!agrees) {
+        return "next send of config " + std::to_string(p + 1) + " is " + said +
+               ", the calendar's first is " + first;
+      }
+    }
+    return "";
   }
 
   // Checks the case and runs it day by day; returns what differs, "" when nothing does.
@@ -97,30 +158,37 @@ class LookAheadDifferentialTest : public testing::Test {
       }
       box.Write(f.path, "");
       chmod(box.HostPath(f.path).c_str(), 0600);  // no reader can hold it back
-      time_t t = f.days == kLockDate ? LocalMoment({1980, 1, 1}, 0, 0, 0)
-                                     : LocalMoment(c.date, f.days, f.hour, f.minute);
-      struct timespec times[2] = {{t, 0}, {t, 0}};
-      if (utimensat(AT_FDCWD, box.HostPath(f.path).c_str(), times, 0) != 0) return "no flag date";
+      if (!DateFile(box, c, f)) return "no flag date";
+    }
+    for (const Case::Flag& f : c.file_dates) {
+      if (!DateFile(box, c, f)) return "no file date";
     }
 
-    RunOptions check_options;
-    check_options.program = check;
-    check_options.env = OnDay(c, 0);
-    check_options.args = {"--date=" + Iso(c.date), "--list",
-                          "--calendar=" + std::to_string(kCalendarWeeks)};
-    for (const std::string& o : c.options) check_options.args.push_back(o);
-    for (const std::string& cfg : c.configs) check_options.args.push_back(cfg);
-    RunResult checked = box.Run(check_options);
-    std::string report = "--- check:\n" + checked.out;
-
-    std::vector<std::string> next_send;
-    DayOutcomes predicted;
-    std::string unread = ReadCheck(c, checked.out, next_send, predicted);
+    std::string report;
+    Checked first;
+    std::string unread = CheckOn(box, check, c, 0, first, report);
     if (!unread.empty()) return unread + "\n" + report;
 
+    // The check held against: the first one, until a run leaves one of its "?" days.
+    Checked held = first;
+    bool check_anew = false;
+    bool any_left = false;
     DayOutcomes ran;
     std::string runs;
+    std::string differences;
     for (int day = 0; day < kDays; ++day) {
+      for (const Case::Arrival& a : c.arrivals) {
+        if (a.day != day) continue;
+        box.Write(a.file.path, "new");
+        if (!DateFile(box, c, a.file)) return "no arrival date";
+      }
+      // A run past the clock's last day reads no config: nothing there to check anew.
+      if (check_anew && Iso(Plus(c.date, day)) <= "2107-12-30") {
+        ++tally_.checked_anew;
+        unread = CheckOn(box, check, c, day, held, report);
+        if (!unread.empty()) return unread + "\n" + report;
+        check_anew = false;
+      }
       RunOptions run_options;
       run_options.program = run;
       run_options.env = OnDay(c, day);
@@ -137,36 +205,73 @@ class LookAheadDifferentialTest : public testing::Test {
           ran.sends[day].insert(static_cast<int>(i));
         }
         if (s.find("Fatal: ") != std::string::npos) ran.stops[day].insert(static_cast<int>(i));
+        if (s.find("Fatal: no file matches ") != std::string::npos) {
+          ran.no_match[day].insert(static_cast<int>(i));
+        }
       }
+      differences += Compared(c, held, ran, day, check_anew);
+      any_left = any_left || check_anew;
     }
 
-    std::string differences;
-    for (int day = 0; day < kDays; ++day) {
-      if (predicted.sends[day] != ran.sends[day] || predicted.stops[day] != ran.stops[day]) {
-        differences += "the calendar's " + Iso(Plus(c.date, day)) + " is not that day's run\n";
+    // Without a "?" day left, the runs went as the first check planned: each job's first send
+    // after the start day is its NEXT SEND.
+    for (size_t p = 0; p < c.configs.size() && !any_left; ++p) {
+      int first_sent = 0;
+      for (int day = 1; day < kDays && first_sent == 0; ++day) {
+        if (ran.sends[day].count(static_cast<int>(p)) != 0) first_sent = day;
       }
-    }
-    for (size_t p = 0; p < c.configs.size(); ++p) {
-      int first = 0;
-      for (int day = 1; day < kDays && first == 0; ++day) {
-        if (ran.sends[day].count(static_cast<int>(p)) != 0) first = day;
-      }
-      const std::string& said = next_send[p];
-      bool agrees = first != 0 ? said.rfind(Iso(Plus(c.date, first)) + " (", 0) == 0
-                               : said == "never" || said > Iso(Plus(c.date, kDays - 1));
+      std::string said = first.next_send[p];
+      if (!said.empty() && said.back() == '?') said.pop_back();
+      bool agrees = first_sent != 0 ? said.rfind(Iso(Plus(c.date, first_sent)) + " (", 0) == 0
+                                    : said == "never" || said > Iso(Plus(c.date, kDays - 1));
       if (!agrees) {
         differences += "next send of config " + std::to_string(p + 1) + " is " + said +
                        ", the runs sent it first on " +
-                       (first != 0 ? Iso(Plus(c.date, first)) : "none of the days") + "\n";
+                       (first_sent != 0 ? Iso(Plus(c.date, first_sent)) : "none of the days") +
+                       "\n";
       }
     }
     return differences.empty() ? "" : differences + report + runs;
   }
 
-  // The list's NEXT SEND of each config, and the calendar's marks for each day from the start
+  // The day's run against the check held: exact on the day it was made on and for every mark
+  // without "?"; on a "?" day the run may send, or stop where the check would stop, or leave the
+  // job (a stop for a mask that matched nothing counts as leaving it), but never do otherwise.
+  // From a "?" left on, nothing of the day is compared, and `check_anew` asks for a new check.
+  std::string Compared(const Case& c, const Checked& held, const DayOutcomes& ran, int day,
+                       bool& check_anew) {
+    int n = day - held.day;
+    std::string differences;
+    for (size_t i = 0; i < c.configs.size(); ++i) {
+      int p = static_cast<int>(i);
+      bool sends = held.days.sends[n].count(p) != 0;
+      bool stops = held.days.stops[n].count(p) != 0;
+      bool sent = ran.sends[day].count(p) != 0;
+      bool stopped = ran.stops[day].count(p) != 0;
+      bool left = !sent && (!stopped || ran.no_match[day].count(p) != 0);
+      if (n > 0 && held.days.by_file[n].count(p) != 0) {
+        ++tally_.file_days;
+        if (left) {
+          ++tally_.left;
+          check_anew = true;
+          break;
+        }
+        if (sent == sends && stopped == stops) continue;
+      } else if (sent == sends && stopped == stops) {
+        continue;
+      }
+      differences += "config " + std::to_string(p + 1) + " on " + Iso(Plus(c.date, day)) +
+                     " is not as the check of " + Iso(Plus(c.date, held.day)) + " said\n";
+    }
+    return differences;
+  }
+
+  // The list's NEXT SEND of each config, and the calendar's marks for each day from the checked
   // day; a complaint when the report does not read as expected.
-  static std::string ReadCheck(const Case& c, const std::string& out,
-                               std::vector<std::string>& next_send, DayOutcomes& days) {
+  static std::string ReadCheck(const Case& c, const Date& date, const std::string& out,
+                               Checked& checked) {
+    std::vector<std::string>& next_send = checked.next_send;
+    DayOutcomes& days = checked.days;
     std::vector<std::string> lines = SplitLines(out);
     size_t i = 0;
     while (i < lines.size() && lines[i].rfind("CONFIG ", 0) != 0) ++i;
@@ -182,7 +287,7 @@ class LookAheadDifferentialTest : public testing::Test {
     if (i == lines.size()) return "no calendar";
     size_t first_column = lines[i].find(" Mo");
     size_t cell = lines[i].find(" Tu") - first_column;
-    int before = (Weekday(c.date) + 6) % 7;  // days of the first week before the start day
+    int before = (Weekday(date) + 6) % 7;  // days of the first week before the checked day
     for (int w = 0; w < kCalendarWeeks; ++w) {
       const std::string& row = lines[i + 1 + w];
       for (int d = 0; d < 7; ++d) {
@@ -191,12 +296,18 @@ class LookAheadDifferentialTest : public testing::Test {
         size_t at = first_column + d * cell;
         std::string text = at < row.size() ? row.substr(at, cell) : "";
         std::string keys = Trimmed(text.size() > 4 ? text.substr(4) : "");
+        // Each key, "!" behind it for a stop, then "?" for a day that depends on the file.
         for (size_t k = 0; k < keys.size(); ++k) {
           int position = keys[k] - 'A';
           if (position < 0 || position >= 26) return "a key that is no config's";
           bool stops = k + 1 < keys.size() && keys[k + 1] == '!';
           (stops ? days.stops[n] : days.sends[n]).insert(position);
           if (stops) ++k;
+          if (k + 1 < keys.size() && keys[k + 1] == '?') {
+            if (n == 0) return "a \"?\" on the checked day";
+            days.by_file[n].insert(position);
+            ++k;
+          }
         }
       }
     }
@@ -227,13 +338,19 @@ class LookAheadDifferentialTest : public testing::Test {
   }
 
   std::string library_;
+  // The later days whose mark said "?", those a run left, and the checks made anew for them.
+  struct Tally {
+    int file_days = 0;
+    int left = 0;
+    int checked_anew = 0;
+  } tally_;
 };
 
 // --- Random cases ------------------------------------------------------------------------------
 
 class CaseMaker {
  public:
-  explicit CaseMaker(uint32_t seed) : random_(seed) {}
+  explicit CaseMaker(uint32_t seed) : random_(seed), file_random_(seed + 1) {}
 
   Case Make(const std::string& name) {
     Case c;
@@ -270,6 +387,25 @@ class CaseMaker {
     }
     if (Chance(15)) c.flags.push_back({"flags/dir.flg", kDirectory});
     c.files["files/a.zip"] = "a";
+    // The job's files, missing or dated before or after the flags, and on some days a file that
+    // arrives or a new member of the series, mostly dated that morning, now and then older (an
+    // unpacked file keeps its date). Each file's arrival time is the test's own, before the days.
+    static const int kFileAges[] = {-20, -2, -1, 0};
+    for (const char* file : {"files/a.zip", "files/nodelist.001", "files/nodelist.002"}) {
+      if (FileChance(file[6] == 'a' ? 20 : 40)) {
+        c.files.erase(file);
+        continue;
+      }
+      c.files[file] = "a";
+      c.file_dates.push_back(
+          {file, kFileAges[FilePick(std::size(kFileAges))], FileChance(50) ? 1 : 13, 0});
+    }
+    for (int day = 1; day < kDays; ++day) {
+      if (!FileChance(15)) continue;
+      std::string file =
+          FileChance(40) ? "files/a.zip" : "files/nodelist.0" + std::to_string(10 + day);
+      c.arrivals.push_back({day, {file, FileChance(80) ? day : day - 7, 6, 0}});
+    }
     c.files["common.cfg"] = Config({Line("fileecho", "NEWFILES"), Line("runstring", Runstring())});
     int count = 1 + static_cast<int>(Pick(5));
     for (int i = 1; i <= count; ++i) {
@@ -286,6 +422,12 @@ class CaseMaker {
 
  private:
   size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  // The draws of the job's file (sendif, newest, the files and their arrivals) take a generator
+  // of their own, so that the cases drawn before those keywords were are drawn still.
+  size_t FilePick(size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(file_random_);
+  }
+  bool FileChance(int percent) { return static_cast<int>(FilePick(100)) < percent; }
   bool Chance(int percent) { return static_cast<int>(Pick(100)) < percent; }
   template <size_t N>
   std::string OneOf(const char* const (&texts)[N]) {
@@ -353,10 +495,17 @@ class CaseMaker {
       lines.push_back(Line("flagname", Pick(3) == 0 ? OneOf(kFlags) : kFlags[Pick(3)]));
     std::string when = When(date);
     if (!when.empty()) lines.push_back(Line("when", when));
+    static const char* const kMasks[] = {"{D}files/nodelist.*", "{D}files/nodelist.*", "{D}files/*",
+                                         "{D}files/none.*"};
+    static const char* const kSendIfs[] = {"exists", "changed", "changed", "always"};
+    // newest after filename replaces it, and carries to the configs after it as filename does.
+    if (FileChance(30)) lines.push_back(Line("newest", kMasks[FilePick(std::size(kMasks))]));
+    if (FileChance(45)) lines.push_back(Line("sendif", kSendIfs[FilePick(std::size(kSendIfs))]));
     return Config(lines);
   }
 
   std::mt19937 random_;
+  std::mt19937 file_random_;
 };
 
 // The case's name, options and files, for a failure's message.
@@ -368,6 +517,14 @@ std::string Described(const Case& c) {
   for (const Case::Flag& f : c.flags) {
     text += "flag " + f.path + " dated " + std::to_string(f.days) + " days at " +
             std::to_string(f.hour) + ":" + std::to_string(f.minute) + "\n";
+  }
+  for (const Case::Flag& f : c.file_dates) {
+    text += "file " + f.path + " dated " + std::to_string(f.days) + " days at " +
+            std::to_string(f.hour) + ":00\n";
+  }
+  for (const Case::Arrival& a : c.arrivals) {
+    text += "on day " + std::to_string(a.day) + " " + a.file.path + " arrives, dated " +
+            std::to_string(a.file.days) + " days at " + std::to_string(a.file.hour) + ":00\n";
   }
   for (const auto& [path, bytes] : c.files) text += "--- " + path + ":\n" + bytes;
   return text;
@@ -398,7 +555,10 @@ TEST_F(LookAheadDifferentialTest, RandomConfigsFlagsAndOptions) {
     std::printf("%s %s\n", described.substr(0, described.find('\n')).c_str(),
                 differences.substr(0, differences.find('\n')).c_str());
   }
-  std::printf("%d of %d cases differ\n", differing, cases);
+  std::printf(
+      "%d of %d cases differ; of %d later days marked \"?\" the runs left %d, %d checks made "
+      "anew\n",
+      differing, cases, tally_.file_days, tally_.left, tally_.checked_anew);
   EXPECT_EQ(differing, 0);
 }
 
@@ -476,11 +636,40 @@ TEST_F(LookAheadDifferentialTest, CasesOnceFoundToDiffer) {
                    .date = {2107, 12, 26},
                    .files = {{"a.cfg", values + "flagname {D}flags/f1.flg\nwhen daily\n"}},
                    .configs = {"a.cfg"}});
+  // A series job shares its flag with a job that does not know its file: on a day the series
+  // has nothing new, the other job goes out instead, which the check of that day says, and the
+  // look-ahead cannot. A member dated back is no newer than the one before it.
+  cases.push_back(
+      {.name = "a_series_that_has_nothing_new_on_some_days_and_a_job_that_shares_its_flag",
+       .files = {{"a.cfg", values + "newest {D}files/nodelist.*\nsendif changed\n"
+                                    "flagname {D}flags/f1.flg\nwhen daily\n"},
+                 {"b.cfg", values + "flagname {D}flags/f1.flg\nwhen daily\n"},
+                 {"files/nodelist.001", "1"}},
+       .flags = {{"flags/f1.flg", -1}},
+       .file_dates = {{"files/nodelist.001", -3, 6}},
+       .arrivals = {{2, {"files/nodelist.002", 2, 6}}, {5, {"files/nodelist.003", -30, 6}}},
+       .configs = {"a.cfg", "b.cfg"}});
+  // With -k, c.cfg takes b.cfg's newest on the days b.cfg is not due and a.cfg's filename on
+  // those b.cfg stops at: whether a later day waits on the file is that day's values' to say,
+  // not the checked day's (a Wednesday's check marked the Thursday's send of c.cfg as certain,
+  // and that run stopped at it). a.cfg waits for its file, which comes on the Thursday.
+  cases.push_back({.name = "a_file_that_comes_and_a_mask_that_matches_nothing",
+                   .files = {{"a.cfg", values + "sendif exists\nfilename {D}files/a.zip\n"
+                                                "flagname {D}flags/f1.flg\nwhen daily\n"},
+                             {"b.cfg", values + "newest {D}files/none.*\n"
+                                                "flagname {D}flags/f2.flg\nwhen weekly Wed Fri\n"},
+                             {"c.cfg", "flagname {D}flags/f3.flg\nwhen daily\n"}},
+                   .arrivals = {{3, {"files/a.zip", 3, 6}}},
+                   .options = {"-k"},
+                   .configs = {"a.cfg", "b.cfg", "c.cfg"}});
   for (Case& c : cases) {
     if (c.date.year != 2107) c.date = start;
     std::string differences = Differences(c);
     EXPECT_EQ(differences, "") << Described(c);
   }
+  // The rows of jobs that know their file leave "?" days, and are checked anew after them.
+  EXPECT_GT(tally_.left, 0);
+  EXPECT_GT(tally_.checked_anew, 0);
 }
 
 }  // namespace
