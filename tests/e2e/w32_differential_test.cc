@@ -1,0 +1,597 @@
+// hatchlet-check.exe held against real hatchlet.exe runs under wine, on today's date (wine takes
+// the host's clock, so flags are dated relative to today by their times). Random configs
+// (schedules naming today, yesterday or other days, includes, values carried from config to
+// config, runstrings with macros, quotes, "%" and "&", a processor path with blanks in quotes,
+// `call "..."`), flag names with "\", with "/" and bare, flags missing or dated today,
+// yesterday, tomorrow, two days ahead or days back, COMSPEC kept, set, unset or naming no file,
+// -k and --catch-up. For each case the check's report is read, and the run must do what it
+// says of each config: print its skip line or its fatal text, start the commands it shows (the
+// recorder's command lines compared with what "%COMSPEC%" /c makes of the shown command) and
+// date exactly the flag files of the jobs it says are sent. The cases once found to differ are
+// rows of their own.
+//
+// HATCHLET_W32_DIFF_CASES and HATCHLET_W32_DIFF_SEED run other random cases; with more cases
+// than the default the test goes on past a difference and counts them by their kind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDefaultCases = 150;
+constexpr uint32_t kDefaultSeed = 20261231;
+
+// The COMSPEC a case's check and run start with; wine's registry names its cmd.exe.
+enum class Comspec { kKept, kSet, kUnset, kNoFile };
+
+const char* LauncherState(Comspec c) {
+  switch (c) {
+    case Comspec::kKept:
+      return "keep";
+    case Comspec::kSet:
+      return "set=C:\\windows\\system32\\cmd.exe";
+    case Comspec::kUnset:
+      return "unset";
+    case Comspec::kNoFile:
+      return "set=C:\\windows\\system32\\nocmd.exe";
+  }
+  return "keep";
+}
+
+// --- What the report says ------------------------------------------------------------------
+
+struct Predicted {
+  enum Kind { kNotDue, kSkip, kLeft, kStop, kSend } kind = kNotDue;
+  std::string text;      // the skip line (without its indent), the warning or the fatal text
+  std::string command;   // the command whole
+  std::string flag;      // the flag file's full path, as the program writes it
+  std::string flagname;  // the flagname value
+  bool fails = false;    // kSend: a run stops at it all the same
+};
+
+struct Report {
+  std::vector<Predicted> jobs;
+};
+
+std::vector<std::string> SplitLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : out) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string BeforeGap(const std::string& value) { return value.substr(0, value.find("  ")); }
+
+Report ReadReport(const std::string& out, const std::vector<std::string>& configs) {
+  const std::string kLeaves = "leave, and fail: Warning: ";
+  const std::string kNotDue = "skip: not due (\"";
+  Report report;
+  size_t next = 0;
+  Predicted* job = nullptr;
+  for (const std::string& line : SplitLines(out)) {
+    if (next < configs.size() && line == configs[next]) {
+      report.jobs.emplace_back();
+      job = &report.jobs.back();
+      ++next;
+      continue;
+    }
+    if (job == nullptr || line.size() < 15 || line.rfind("  ", 0) != 0) continue;
+    std::string label = line.substr(2, 13);
+    label.erase(label.find_last_not_of(' ') + 1);
+    std::string value = line.substr(15);
+    if (label == "command") {
+      job->command = value;
+    } else if (label == "flagname") {
+      job->flagname = BeforeGap(value);
+    } else if (label == "flag file") {
+      job->flag = BeforeGap(value);
+    } else if (label == "error" && (value.rfind("a run stops here", 0) == 0 ||
+                                    value.find("COMSPEC") != std::string::npos)) {
+      job->fails = true;  // a stop's own error says so too; only a send's counts
+    } else if (label == "warning" && (value.rfind("processor not found", 0) == 0 ||
+                                      value.find("call \"") != std::string::npos)) {
+      // The check says the processor cannot start: a processor not found, or a command
+      // that cmd.exe mangles (with its cure).
+      job->fails = true;
+    } else if (label == "a run would") {
+      if (value.rfind("send", 0) == 0) {
+        job->kind = Predicted::kSend;
+      } else if (value.rfind(kNotDue, 0) == 0) {
+        job->kind = Predicted::kNotDue;
+        job->text = value.substr(kNotDue.size(), value.size() - kNotDue.size() - 2);
+      } else if (value.rfind("skip: \"", 0) == 0) {
+        job->kind = Predicted::kSkip;
+        job->text = value.substr(7, value.size() - 8);
+      } else if (value.rfind(kLeaves, 0) == 0) {
+        job->kind = Predicted::kLeft;
+        job->text = value.substr(kLeaves.size());
+      } else if (value.rfind("stop: Fatal: ", 0) == 0 || value.rfind("fail: Fatal: ", 0) == 0) {
+        job->kind = Predicted::kStop;
+        job->text = value.substr(13);
+      }
+    }
+  }
+  return report;
+}
+
+// --- One case --------------------------------------------------------------------------------
+
+struct Flag {
+  std::string path;  // relative to the sandbox
+  int days;          // after today: -1 yesterday, 1 tomorrow
+};
+
+struct Case {
+  std::string name;
+  // Relative path and bytes; {D} is the sandbox as the program sees it (with its "\"), {DF}
+  // the same with "/".
+  std::map<std::string, std::string> files;
+  std::vector<std::string> dirs;
+  std::vector<Flag> flags;
+  Comspec comspec = Comspec::kKept;
+  std::vector<std::string> options;
+  std::vector<std::string> configs;
+};
+
+// A difference between the report and the run, at a config (-1: the run as a whole).
+struct Difference {
+  int config;
+  std::string what;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+size_t Count(const std::string& s, char c) {
+  return static_cast<size_t>(std::count(s.begin(), s.end(), c));
+}
+
+// The kinds of difference: each names what the job meets that the check may judge otherwise
+// than the run.
+std::string KindOf(const Case& c, const Predicted& p) {
+  if (p.kind == Predicted::kSend &&
+      (c.comspec == Comspec::kUnset || c.comspec == Comspec::kNoFile)) {
+    return "COMSPEC";
+  }
+  if (p.kind == Predicted::kSend && !p.command.empty() && p.command[0] == '"' &&
+      Count(p.command, '"') > 2) {
+    return "quote mangling";
+  }
+  if (p.flagname.find('/') != std::string::npos) return "/ names";
+  for (const Flag& f : c.flags) {
+    if (f.days >= 2 &&
+        Lower(p.flag).find(Lower(f.path.substr(f.path.rfind('/') + 1))) != std::string::npos) {
+      return "dates ahead";
+    }
+  }
+  return "something else";
+}
+
+class W32DifferentialTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (CurrentProfile().name != "w32") GTEST_SKIP() << "the W32 build's check and run";
+    fs::path dir = fs::path(CurrentProfile().exe).parent_path();
+    check_ = dir / "hatchlet-check.exe";
+    recorder_ = dir / "tests" / "w32_recorder.exe";
+    launcher_ = dir / "tests" / "w32_launcher.exe";
+    for (const fs::path& p : {check_, recorder_, launcher_}) {
+      if (!fs::exists(p)) {
+        if (getenv("CI") != nullptr) FAIL() << "no " << p;
+        GTEST_SKIP() << "no " << p << " (the W32 build's programs and test helpers)";
+      }
+    }
+  }
+
+  // Runs the case; returns how the run differed from the report, config by config.
+  std::vector<Difference> Run(const Case& c, Report& report, std::string& context) {
+    std::vector<Difference> differences;
+    auto differ = [&](int config, const std::string& what) {
+      differences.push_back({config, what});
+    };
+    Sandbox box;
+    std::string check = box.PlaceProgram(check_.string());
+    std::string launcher = box.PlaceProgram(launcher_.string());
+    fs::copy_file(recorder_, box.HostPath("rec.exe"));
+    box.MakeDir("my procs");
+    fs::copy_file(recorder_, box.HostPath("my procs/rec.exe"));
+    box.MakeDir("flags");
+    for (const std::string& d : c.dirs) box.MakeDir(d);
+    for (const auto& [path, bytes] : c.files) box.Write(path, Fill(box, bytes));
+    for (const Flag& f : c.flags) {
+      box.Write(f.path, "");
+      box.SetAgeDays(f.path, -f.days);
+    }
+    std::map<std::string, long> before = Dates(box);
+
+    RunOptions options;
+    options.program = launcher;
+    options.stderr_file = box.HostPath("stderr.log");
+    options.args = {LauncherState(c.comspec), box.ProgramPath(check)};
+    for (const std::string& o : c.options) options.args.push_back(o);
+    for (const std::string& cfg : c.configs) options.args.push_back(cfg);
+    RunResult checked = box.Run(options);
+    report = ReadReport(checked.out, c.configs);
+    options.args[1] = box.ProgramPath("bin/hatchlet.exe");
+    RunResult ran = box.Run(options);
+    context = "\n--- check:\n" + checked.out + "\n--- run:\n" + ran.out;
+    if (report.jobs.size() != c.configs.size()) {
+      differ(-1, "the report shows " + std::to_string(report.jobs.size()) + " of " +
+                     std::to_string(c.configs.size()) + " configs");
+      return differences;
+    }
+
+    std::vector<std::string> segments = Segments(ran.out);
+    bool keep_going = std::find(c.options.begin(), c.options.end(), "-k") != c.options.end();
+    size_t handled = c.configs.size();
+    std::set<std::string> sent_flags;
+    std::string commands;
+    bool failed = false;
+    for (size_t i = 0; i < c.configs.size() && i < handled; ++i) {
+      const Predicted& p = report.jobs[i];
+      int at = static_cast<int>(i);
+      bool stops = p.kind == Predicted::kStop || (p.kind == Predicted::kSend && p.fails);
+      if (stops || p.kind == Predicted::kLeft) failed = true;
+      if (stops && !keep_going) handled = i + 1;
+      if (i >= segments.size()) {
+        differ(at, "the run never reached it");
+        break;
+      }
+      const std::string& s = segments[i];
+      auto expect = [&](bool ok, const std::string& what) {
+        if (!ok) differ(at, what);
+      };
+      bool sending = s.find("  sending file ") != std::string::npos;
+      switch (p.kind) {
+        case Predicted::kNotDue:
+        case Predicted::kSkip:
+          expect(s.find("  " + p.text + "\r\n\r\n") != std::string::npos,
+                 "no skip line: " + p.text);
+          expect(!sending, "sent, where the check skips it");
+          break;
+        case Predicted::kLeft:
+          expect(s.find("Warning: " + p.text + "\r\n\r\n") != std::string::npos,
+                 "no warning: " + p.text);
+          expect(!sending, "sent, where the check leaves it");
+          break;
+        case Predicted::kStop:
+          expect(s.find("Fatal: " + p.text + "\r\n\r\n") != std::string::npos,
+                 "no fatal: " + p.text);
+          expect(!sending, "sent, where the check stops");
+          break;
+        case Predicted::kSend:
+          expect(sending, "not sent, where the check sends it");
+          if (p.fails) {
+            expect(
+                s.find("Fatal: fileecho processor returned non-zero exitcode") != std::string::npos,
+                "its processor did not fail, where the check says it fails");
+          } else {
+            expect(s.find("done!\r\n") != std::string::npos, "no done!, where the check sends it");
+            commands += p.command + "\n";
+            sent_flags.insert(HostFlag(p.flag));
+          }
+          break;
+      }
+    }
+    if (segments.size() != handled) {
+      differ(-1, "the run handled " + std::to_string(segments.size()) + " configs, the check " +
+                     std::to_string(handled));
+    }
+    if (ran.exit_code != (failed ? 255 : 0)) {
+      differ(-1, "exit code " + std::to_string(ran.exit_code));
+    }
+    std::string started = box.Read("run.log");
+    std::string expected = Expected(box, c, commands);
+    if (started != expected) {
+      differ(-1, "the processors saw:\n" + started + "where the shown commands give:\n" + expected);
+    }
+    std::set<std::string> changed;
+    for (const auto& [path, when] : Dates(box)) {
+      auto old = before.find(path);
+      if (old == before.end() || old->second != when) changed.insert(Canonical(path));
+    }
+    if (changed != sent_flags) {
+      std::string what = "dated:";
+      for (const std::string& f : changed) what += " " + f;
+      what += "; the check's sent flags:";
+      for (const std::string& f : sent_flags) what += " " + f;
+      differ(-1, what);
+    }
+    return differences;
+  }
+
+  // Runs the case and fails with each difference.
+  void Expect(const Case& c) {
+    Report report;
+    std::string context;
+    for (const Difference& d : Run(c, report, context)) {
+      ADD_FAILURE() << c.name << ", config " << d.config + 1 << ": " << d.what << context;
+    }
+  }
+
+  static std::string Fill(const Sandbox& box, std::string text) {
+    std::string forward = box.ProgramPath("");
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    for (auto [from, to] :
+         {std::pair<std::string, std::string>{"{DF}", forward}, {"{D}", box.ProgramPath("")}}) {
+      for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p)) {
+        text.replace(p, from.size(), to);
+        p += to.size();
+      }
+    }
+    return text;
+  }
+
+  // A path as the program writes it ("Z:\..." with "\" or "/") on this machine.
+  static std::string HostFlag(std::string path) {
+    if (path.size() > 2 && path[1] == ':') path.erase(0, 2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return Canonical(path);
+  }
+
+  // Names in any letter case are one file to the program.
+  static std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    return Lower(fs::weakly_canonical(path, ec).string());
+  }
+
+  // Every regular file of the sandbox but the logs, with its modification time.
+  static std::map<std::string, long> Dates(const Sandbox& box) {
+    std::map<std::string, long> dates;
+    for (const auto& entry : fs::recursive_directory_iterator(box.HostPath(""))) {
+      std::string name = entry.path().filename().string();
+      if (name == "run.log" || name == "expected.log" || name == "replay.txt" ||
+          name == "stderr.log") {
+        continue;
+      }
+      struct stat st {};
+      if (lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        dates[entry.path().string()] = static_cast<long>(st.st_mtime);
+      }
+    }
+    return dates;
+  }
+
+  // The run's output from each "  parsing config " line on.
+  static std::vector<std::string> Segments(const std::string& out) {
+    std::vector<std::string> segments;
+    const std::string mark = "  parsing config ";
+    for (size_t p = out.find(mark); p != std::string::npos;) {
+      size_t q = out.find(mark, p + mark.size());
+      segments.push_back(out.substr(p, q == std::string::npos ? std::string::npos : q - p));
+      p = q;
+    }
+    return segments;
+  }
+
+  // What the recorder logs when COMSPEC runs the commands as a run starts them, in turn.
+  std::string Expected(const Sandbox& box, const Case& c, const std::string& commands) {
+    if (commands.empty()) return "";
+    box.Write("replay.txt", commands);
+    RunOptions options;
+    options.program = "bin/w32_launcher.exe";
+    options.stderr_file = box.HostPath("stderr.log");
+    options.args = {LauncherState(c.comspec), "replay"};
+    box.Run(options);
+    return box.Read("expected.log");
+  }
+
+  fs::path check_, recorder_, launcher_;
+};
+
+// --- Random cases ------------------------------------------------------------------------------
+
+class CaseMaker {
+ public:
+  explicit CaseMaker(uint32_t seed) : random_(seed) {}
+
+  Case Make(const std::string& name) {
+    Case c;
+    c.name = name;
+    if (Chance(30)) c.options.push_back("-k");
+    if (Chance(30)) c.options.push_back("--catch-up");
+    size_t roll = Pick(100);
+    c.comspec = roll < 55   ? Comspec::kKept
+                : roll < 70 ? Comspec::kSet
+                : roll < 85 ? Comspec::kUnset
+                            : Comspec::kNoFile;
+    // A bare "flags/f4.flg" is bin\flags/f4.flg: a file there where that directory is made.
+    bool bin_flags = Chance(50);
+    if (bin_flags) c.dirs.push_back("bin/flags");
+    for (const char* flag :
+         {"flags/f1.flg", "flags/f2.flg", "bin/f3.flg", "bin/flags/f4.flg", "flags/f5.flg"}) {
+      static const int kDays[] = {-1, 0, 1, 2, 3, -3, -10};
+      if (Chance(30) || (!bin_flags && std::string(flag).rfind("bin/flags", 0) == 0)) continue;
+      c.flags.push_back({flag, kDays[Pick(std::size(kDays))]});
+    }
+    c.files["files/a.zip"] = "a";
+    c.files["files/b c.zip"] = "b";
+    c.files["common.inc"] = Config({Line("fileecho", "NEWFILES"), Line("include", "common2.inc")});
+    c.files["common2.inc"] = Config({Line("runstring", Runstring())});
+    int count = 1 + static_cast<int>(Pick(6));
+    for (int i = 1; i <= count; ++i) {
+      std::string config = "c" + std::to_string(i) + ".cfg";
+      if (i > 1 && Chance(8)) {
+        c.configs.push_back(c.configs[Pick(c.configs.size())]);  // a config named twice
+        continue;
+      }
+      c.files[config] = Job();
+      c.configs.push_back(config);
+    }
+    return c;
+  }
+
+ private:
+  size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  bool Chance(int percent) { return static_cast<int>(Pick(100)) < percent; }
+  template <size_t N>
+  std::string OneOf(const char* const (&texts)[N]) {
+    return texts[Pick(N)];
+  }
+
+  std::string Line(const std::string& keyword, const std::string& value) {
+    std::string k = keyword;
+    if (Chance(20)) {
+      for (char& ch : k) ch = static_cast<char>(toupper(ch));
+    }
+    return k + (Chance(20) ? "\t" : " ") + value;
+  }
+
+  std::string Config(const std::vector<std::string>& lines) {
+    const char* end = Chance(70) ? "\r\n" : "\n";
+    std::string text;
+    for (const std::string& l : lines) text += l + end;
+    return text;
+  }
+
+  std::string Runstring() {
+    static const char* const kRunstrings[] = {
+        "{D}rec.exe @FileName@ @FileEcho@ @Description@",
+        "rec.exe \"@Description@\" @FileNameOnly@",
+        "{D}rec.exe @FILENAME@ @fileecho@ 100%",
+        // cmd.exe strips the first and the last quote of these three
+        "\"{D}my procs\\rec.exe\" \"@Description@\" @FileName@",
+        "\"\"\"{D}my procs\\rec.exe\"\" @FileName@ \"\"@Description@\"\"\"",
+        "\"{D}rec.exe\" \"@FileName@\" @FileEcho@",
+        // and keeps two
+        "\"{D}my procs\\rec.exe\" @FileEcho@",
+        "call \"{D}my procs\\rec.exe\" @FileName@ \"@Description@\"",
+        // quotes around the whole value go, and what is left names no program
+        "\"{D}rec.exe\" \"@FileName@\" \"@Description@\"",
+        "{DF}rec.exe \"@FileName@\" @FileEcho@",
+    };
+    return OneOf(kRunstrings);
+  }
+
+  // Day words that name today, yesterday, or other days.
+  std::string When() {
+    static const char* const kNames[] = {"sun", "Mon", "TUE", "wednesday", "Thu", "fri", "Sat"};
+    time_t now = time(nullptr);
+    struct tm t {};
+    localtime_r(&now, &t);
+    const std::string today = kNames[t.tm_wday];
+    const std::string yesterday = kNames[(t.tm_wday + 6) % 7];
+    const std::string day = std::to_string(t.tm_mday);
+    const std::string day_before = std::to_string(t.tm_mday == 1 ? 31 : t.tm_mday - 1);
+    static const char* const kDays[] = {"Mon", "sunday", "3", "0", "tue", "Fri", "Saturday"};
+    static const char* const kMonthDays[] = {"1", "15", "28", "30", "31", "05"};
+    size_t roll = Pick(20);
+    if (roll < 6) return "daily";
+    if (roll < 12) {
+      std::string w = "weekly";
+      for (size_t n = 1 + Pick(3); n > 0; --n) {
+        w += " " + (Chance(40) ? today : Chance(40) ? yesterday : OneOf(kDays));
+      }
+      return w;
+    }
+    if (roll < 18) {
+      std::string w = "monthly";
+      for (size_t n = 1 + Pick(3); n > 0; --n) {
+        w += " " + (Chance(40) ? day : Chance(40) ? day_before : OneOf(kMonthDays));
+      }
+      return w;
+    }
+    static const char* const kOdd[] = {"sometimes", "\"daily\""};
+    return OneOf(kOdd);
+  }
+
+  std::string Job() {
+    static const char* const kFiles[] = {"{D}files\\a.zip", "files\\a.zip", "{D}files\\b c.zip",
+                                         "files/a.zip"};
+    static const char* const kDescriptions[] = {
+        "Daily", "Two words", "\"Quoted words\"", "\"Today & yesterday\"", "\"50% of 100%\"",
+    };
+    static const char* const kFlags[] = {
+        "{D}flags\\f1.flg", "flags\\f1.flg",    "{D}flags\\f2.flg", "f3.flg",
+        "flags/f4.flg",     "{DF}flags/f5.flg", "{D}nodir\\x.flg",
+    };
+    std::vector<std::string> lines;
+    if (Chance(40)) lines.push_back(Line("fileecho", Chance(80) ? "NEWFILES" : "OTHER.ECHO"));
+    if (Chance(85)) lines.push_back(Line("filename", OneOf(kFiles)));
+    if (Chance(85)) lines.push_back(Line("description", OneOf(kDescriptions)));
+    if (Chance(40)) lines.push_back(Line("runstring", Runstring()));
+    if (Chance(92)) lines.push_back(Line("flagname", OneOf(kFlags)));
+    if (Chance(92)) lines.push_back(Line("when", When()));
+    for (size_t i = lines.size(); i > 1; --i) std::swap(lines[i - 1], lines[Pick(i)]);
+    // The shared values come first, so that the config's own lines can override them.
+    if (Chance(60)) lines.insert(lines.begin(), Line("include", "common.inc"));
+    return Config(lines);
+  }
+
+  std::mt19937 random_;
+};
+
+int EnvNumber(const char* name, long fallback) {
+  const char* text = getenv(name);
+  return static_cast<int>(text != nullptr && *text != '\0' ? strtol(text, nullptr, 10) : fallback);
+}
+
+TEST_F(W32DifferentialTest, RandomCasesOfToday) {
+  const int cases = EnvNumber("HATCHLET_W32_DIFF_CASES", kDefaultCases);
+  const auto seed = static_cast<uint32_t>(EnvNumber("HATCHLET_W32_DIFF_SEED", kDefaultSeed));
+  // More cases than the default are a survey: every difference counted by its kind.
+  const bool survey = cases > kDefaultCases;
+  CaseMaker maker(seed);
+  std::map<std::string, int> kinds;
+  std::map<Predicted::Kind, int> seen;
+  int differing = 0;
+  for (int i = 0; i < cases; ++i) {
+    Case c = maker.Make("random case " + std::to_string(i) + " of seed " + std::to_string(seed));
+    Report report;
+    std::string context;
+    std::vector<Difference> differences = Run(c, report, context);
+    for (const Predicted& p : report.jobs) ++seen[p.kind];
+    if (differences.empty()) continue;
+    ++differing;
+    const Difference& first = differences.front();
+    std::string kind = "something else";
+    if (first.config >= 0) {
+      kind = KindOf(c, report.jobs[static_cast<size_t>(first.config)]);
+    } else {
+      for (const Predicted& p : report.jobs) {
+        if ((kind = KindOf(c, p)) != "something else") break;
+      }
+    }
+    if (kinds[kind]++ == 0 || !survey) {
+      ADD_FAILURE() << c.name << " (" << kind << "), config " << first.config + 1 << ": "
+                    << first.what << context;
+    }
+    if (!survey) break;  // the first difference says enough
+  }
+  std::printf("%d of %d cases differ", differing, cases);
+  for (const auto& [kind, n] : kinds) std::printf("; %s: %d", kind.c_str(), n);
+  std::printf("\noutcomes: %d not due, %d skipped, %d left, %d stopped, %d sent\n",
+              seen[Predicted::kNotDue], seen[Predicted::kSkip], seen[Predicted::kLeft],
+              seen[Predicted::kStop], seen[Predicted::kSend]);
+  for (auto kind : {Predicted::kNotDue, Predicted::kSkip, Predicted::kStop, Predicted::kSend}) {
+    EXPECT_GT(seen[kind], 0) << "outcome " << kind << " never met";
+  }
+}
+
+}  // namespace
+}  // namespace e2e
