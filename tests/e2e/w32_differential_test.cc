@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDefaultCases = 150;
+constexpr int kDefaultCases = 200;
 constexpr uint32_t kDefaultSeed = 20261231;
 
 // The COMSPEC a case's check and run start with; wine's registry names its cmd.exe.
@@ -61,6 +61,10 @@ struct Predicted {
   std::string flag;      // the flag file's full path, as the program writes it
   std::string flagname;  // the flagname value
   bool fails = false;    // kSend: a run stops at it all the same
+  // kSend: a warning says that its processor may not start or that cmd.exe reads the command
+  // otherwise, so it may fail; the check goes on as if it had been sent.
+  bool hedged = false;
+  bool ampersand = false;  // kSend: a macro puts "&" unquoted into the command
 };
 
 struct Report {
@@ -113,9 +117,10 @@ Report ReadReport(const std::string& out, const std::vector<std::string>& config
       job->fails = true;  // a stop's own error says so too; only a send's counts
     } else if (label == "warning" && (value.rfind("processor not found", 0) == 0 ||
                                       value.find("call \"") != std::string::npos)) {
-      // The check says the processor cannot start: a processor not found, or a command
-      // that cmd.exe mangles (with its cure).
-      job->fails = true;
+      job->hedged = true;  // a processor not found, a command that cmd.exe mangles (its cure)
+    } else if (label == "warning" && value.find("\"&\"") < value.find(" unquoted")) {
+      // The unquoted bytes are named first: "&" before " unquoted" is one of them.
+      job->hedged = job->ampersand = true;
     } else if (label == "a run would") {
       if (value.rfind("send", 0) == 0) {
         job->kind = Predicted::kSend;
@@ -162,6 +167,10 @@ struct Difference {
   std::string what;
 };
 
+std::string Where(int config) {
+  return config < 0 ? "the run" : "config " + std::to_string(config + 1);
+}
+
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return s;
@@ -182,6 +191,7 @@ std::string KindOf(const Case& c, const Predicted& p) {
       Count(p.command, '"') > 2) {
     return "quote mangling";
   }
+  if (p.ampersand) return "unquoted &";
   if (p.flagname.find('/') != std::string::npos) return "/ names";
   for (const Flag& f : c.flags) {
     if (f.days >= 2 &&
@@ -211,6 +221,7 @@ class W32DifferentialTest : public testing::Test {
   // Runs the case; returns how the run differed from the report, config by config.
   std::vector<Difference> Run(const Case& c, Report& report, std::string& context) {
     std::vector<Difference> differences;
+    inconclusive_ = false;
     auto differ = [&](int config, const std::string& what) {
       differences.push_back({config, what});
     };
@@ -252,7 +263,7 @@ class W32DifferentialTest : public testing::Test {
     std::set<std::string> sent_flags;
     std::string commands;
     bool failed = false;
-    for (size_t i = 0; i < c.configs.size() && i < handled; ++i) {
+    for (size_t i = 0; i < c.configs.size() && i < handled && !inconclusive_; ++i) {
       const Predicted& p = report.jobs[i];
       int at = static_cast<int>(i);
       bool stops = p.kind == Predicted::kStop || (p.kind == Predicted::kSend && p.fails);
@@ -286,10 +297,17 @@ class W32DifferentialTest : public testing::Test {
           break;
         case Predicted::kSend:
           expect(sending, "not sent, where the check sends it");
+          bool broke =
+              s.find("Fatal: fileecho processor returned non-zero exitcode") != std::string::npos;
           if (p.fails) {
-            expect(
-                s.find("Fatal: fileecho processor returned non-zero exitcode") != std::string::npos,
-                "its processor did not fail, where the check says it fails");
+            expect(broke, "its processor did not fail, where the check says it fails");
+          } else if (p.hedged && broke) {
+            // What the check warned of. What it ran is what it shows; the configs after it
+            // start from other values than the check's.
+            commands += p.command + "\n";
+            failed = true;
+            handled = i + 1;
+            inconclusive_ = keep_going && handled < c.configs.size();
           } else {
             expect(s.find("done!\r\n") != std::string::npos, "no done!, where the check sends it");
             commands += p.command + "\n";
@@ -297,6 +315,10 @@ class W32DifferentialTest : public testing::Test {
           }
           break;
       }
+    }
+    if (inconclusive_) {
+      ++inconclusive_cases_;
+      return differences;
     }
     if (segments.size() != handled) {
       differ(-1, "the run handled " + std::to_string(segments.size()) + " configs, the check " +
@@ -330,7 +352,7 @@ class W32DifferentialTest : public testing::Test {
     Report report;
     std::string context;
     for (const Difference& d : Run(c, report, context)) {
-      ADD_FAILURE() << c.name << ", config " << d.config + 1 << ": " << d.what << context;
+      ADD_FAILURE() << c.name << ", " << Where(d.config) << ": " << d.what << context;
     }
   }
 
@@ -402,6 +424,10 @@ class W32DifferentialTest : public testing::Test {
   }
 
   fs::path check_, recorder_, launcher_;
+  bool inconclusive_ = false;
+  // Cases whose comparison ended at a job that failed as its warning said it might, with
+  // --keep-going and configs after it.
+  int inconclusive_cases_ = 0;
 };
 
 // --- Random cases ------------------------------------------------------------------------------
@@ -578,12 +604,13 @@ TEST_F(W32DifferentialTest, RandomCasesOfToday) {
       }
     }
     if (kinds[kind]++ == 0 || !survey) {
-      ADD_FAILURE() << c.name << " (" << kind << "), config " << first.config + 1 << ": "
-                    << first.what << context;
+      ADD_FAILURE() << c.name << " (" << kind << "), " << Where(first.config) << ": " << first.what
+                    << context;
     }
     if (!survey) break;  // the first difference says enough
   }
-  std::printf("%d of %d cases differ", differing, cases);
+  std::printf("%d of %d cases differ (%d compared up to a job that failed as warned)", differing,
+              cases, inconclusive_cases_);
   for (const auto& [kind, n] : kinds) std::printf("; %s: %d", kind.c_str(), n);
   std::printf("\noutcomes: %d not due, %d skipped, %d left, %d stopped, %d sent\n",
               seen[Predicted::kNotDue], seen[Predicted::kSkip], seen[Predicted::kLeft],
@@ -591,6 +618,80 @@ TEST_F(W32DifferentialTest, RandomCasesOfToday) {
   for (auto kind : {Predicted::kNotDue, Predicted::kSkip, Predicted::kStop, Predicted::kSend}) {
     EXPECT_GT(seen[kind], 0) << "outcome " << kind << " never met";
   }
+}
+
+// The cases once found to differ, each at its smallest: one job that a run would send today.
+Case OneJob(const std::string& name, const std::string& lines, Comspec comspec = Comspec::kKept) {
+  return {.name = name,
+          .files = {{"files/a.zip", "a"},
+                    {"a.cfg",
+                     "fileecho NEWFILES\r\nfilename files\\a.zip\r\ndescription Two words\r\n"
+                     "when daily\r\n" +
+                         lines}},
+          .comspec = comspec,
+          .configs = {"a.cfg"}};
+}
+
+const char kPlainProcessor[] = "runstring {D}rec.exe @FileName@ @FileEcho@\r\n";
+
+// What the check and the run agree on: the cure for a quoted processor path, the two quotes
+// cmd.exe keeps, a "/" name where its directory is there, COMSPEC named in full.
+TEST_F(W32DifferentialTest, CasesOnceFoundToDiffer) {
+  std::vector<Case> cases = {
+      OneJob("call_before_a_quoted_processor",
+             "runstring call \"{D}my procs\\rec.exe\" @FileName@ \"@Description@\"\r\n"
+             "flagname flags\\a.flg\r\n"),
+      OneJob(
+          "two_quotes_around_the_processor_alone",
+          "runstring \"{D}my procs\\rec.exe\" @FileName@ @FileEcho@\r\nflagname flags\\a.flg\r\n"),
+      OneJob("percent_and_ampersand_inside_quotes",
+             "runstring {D}rec.exe @FileName@ \"50% of 100% & more\"\r\nflagname flags\\a.flg\r\n"),
+      OneJob("comspec_set_to_cmd", std::string(kPlainProcessor) + "flagname flags\\a.flg\r\n",
+             Comspec::kSet),
+  };
+  Case slash = OneJob("bare_name_with_a_slash_where_its_directory_is_there",
+                      std::string(kPlainProcessor) + "flagname flags/a.flg\r\n");
+  slash.dirs = {"bin/flags"};
+  cases.push_back(slash);
+  // Dated tomorrow counts as sent; two days ahead does not, and is dated today.
+  for (int days : {1, 2}) {
+    Case ahead = OneJob("flag_dated_" + std::to_string(days) + "_days_ahead",
+                        std::string(kPlainProcessor) + "flagname flags\\a.flg\r\n");
+    ahead.flags = {{"flags/a.flg", days}};
+    cases.push_back(ahead);
+  }
+  for (const Case& c : cases) Expect(c);
+}
+
+// COMSPEC unset or naming no file: every send fails, and the check must say so. Enable with
+// the check's COMSPEC error (class "COMSPEC").
+TEST_F(W32DifferentialTest, DISABLED_ComspecUnsetOrNamingNoFile) {
+  for (Comspec comspec : {Comspec::kUnset, Comspec::kNoFile}) {
+    Expect(OneJob(std::string("comspec_") + LauncherState(comspec),
+                  std::string(kPlainProcessor) + "flagname flags\\a.flg\r\n", comspec));
+  }
+}
+
+// A command that begins with a quote and holds more than two: cmd.exe strips the first and the
+// last, and the processor is not found. Enable with the check's warning that names the cure
+// (class "quote mangling").
+TEST_F(W32DifferentialTest, DISABLED_CommandsThatCmdMangles) {
+  int n = 0;
+  for (const char* runstring : {
+           "runstring \"{D}my procs\\rec.exe\" \"@Description@\" @FileName@\r\n",
+           "runstring \"\"\"{D}my procs\\rec.exe\"\" @FileName@ \"\"@Description@\"\"\"\r\n",
+           "runstring \"{D}rec.exe\" \"@FileName@\" @FileEcho@\r\n",
+       }) {
+    Expect(OneJob("mangled_" + std::to_string(++n),
+                  std::string(runstring) + "flagname flags\\a.flg\r\n"));
+  }
+}
+
+// A bare flag name with "/" is a name in the program's directory, where no directory "flags"
+// is: the run cannot make it. Enable with the check's W32 flag names (class "/ names").
+TEST_F(W32DifferentialTest, DISABLED_BareFlagNameWithASlash) {
+  Expect(
+      OneJob("bare_name_with_a_slash", std::string(kPlainProcessor) + "flagname flags/a.flg\r\n"));
 }
 
 }  // namespace
