@@ -3,12 +3,12 @@
 // (schedules naming today, yesterday or other days, includes, values carried from config to
 // config, runstrings with macros, quotes, "%" and "&", a processor path with blanks in quotes,
 // `call "..."`), flag names with "\", with "/" and bare, flags missing or dated today,
-// yesterday, tomorrow, two days ahead or days back, COMSPEC kept, set, unset or naming no file,
-// -k and --catch-up. For each case the check's report is read, and the run must do what it
-// says of each config: print its skip line or its fatal text, start the commands it shows (the
-// recorder's command lines compared with what "%COMSPEC%" /c makes of the shown command) and
-// date exactly the flag files of the jobs it says are sent. The cases once found to differ are
-// rows of their own.
+// yesterday, tomorrow, two days ahead or days back, held open by another program or under
+// another run's lock, COMSPEC kept, set, unset or naming no file, -k and --catch-up. For each case
+// the check's report is read, and the run must do what it says of each config: print its skip line
+// or its fatal text, start the commands it shows (the recorder's command lines compared with what
+// "%COMSPEC%" /c makes of the shown command) and date exactly the flag files of the jobs it says
+// are sent. The cases once found to differ are rows of their own.
 //
 // HATCHLET_W32_DIFF_CASES and HATCHLET_W32_DIFF_SEED run other random cases; with more cases
 // than the default the test goes on past a difference and counts them by their kind.
@@ -35,8 +35,9 @@ namespace fs = std::filesystem;
 
 constexpr int kDefaultCases = 200;
 constexpr uint32_t kDefaultSeed = 20261231;
-// The cases of the kinds "COMSPEC", "quote mangling" and "/ names", which the check does not
-// judge as the run does yet, are drawn only with HATCHLET_W32_DIFF_ALL=1 until it does.
+// The cases of the kinds "COMSPEC", "quote mangling", "/ names" and "held flags", which the
+// check does not judge as the run does yet, are drawn only with HATCHLET_W32_DIFF_ALL=1 until it
+// does.
 constexpr bool kDrawAwaitedKinds = false;
 
 // The COMSPEC a case's check and run start with; wine's registry names its cmd.exe.
@@ -68,7 +69,8 @@ struct Predicted {
   // kSend: a warning says that its processor may not start or that cmd.exe reads the command
   // otherwise, so it may fail; the check goes on as if it had been sent.
   bool hedged = false;
-  bool ampersand = false;  // kSend: a macro puts "&" unquoted into the command
+  bool ampersand = false;    // kSend: a macro puts "&" unquoted into the command
+  bool lock_unseen = false;  // the check cannot tell whether a lock is held on the flag
 };
 
 struct Report {
@@ -116,6 +118,8 @@ Report ReadReport(const std::string& out, const std::vector<std::string>& config
       job->flagname = BeforeGap(value);
     } else if (label == "flag file") {
       job->flag = BeforeGap(value);
+    } else if (label == "lock" && value.rfind("cannot tell", 0) == 0) {
+      job->lock_unseen = true;
     } else if (label == "error" && (value.rfind("a run stops here", 0) == 0 ||
                                     value.find("COMSPEC") != std::string::npos)) {
       job->fails = true;  // a stop's own error says so too; only a send's counts
@@ -148,9 +152,14 @@ Report ReadReport(const std::string& out, const std::vector<std::string>& config
 
 // --- One case --------------------------------------------------------------------------------
 
+// How another program holds a flag file while the check and the run look at it.
+enum class Hold { kNone, kOpen, kLock };
+
 struct Flag {
   std::string path;  // relative to the sandbox
   int days;          // after today: -1 yesterday, 1 tomorrow
+  // Held open without write sharing (a backup tool), or under another run's LockFileEx lock.
+  Hold hold = Hold::kNone;
 };
 
 struct Case {
@@ -196,6 +205,12 @@ std::string KindOf(const Case& c, const Predicted& p) {
     return "quote mangling";
   }
   if (p.ampersand) return "unquoted &";
+  for (const Flag& f : c.flags) {
+    if (f.hold != Hold::kNone &&
+        Lower(p.flag).find(Lower(f.path.substr(f.path.rfind('/') + 1))) != std::string::npos) {
+      return "held flags";
+    }
+  }
   if (p.flagname.find('/') != std::string::npos) return "/ names";
   for (const Flag& f : c.flags) {
     if (f.days >= 2 &&
@@ -247,12 +262,18 @@ class W32DifferentialTest : public testing::Test {
     RunOptions options;
     options.program = launcher;
     options.stderr_file = box.HostPath("stderr.log");
-    options.args = {LauncherState(c.comspec), box.ProgramPath(check)};
+    options.args = {LauncherState(c.comspec)};
+    for (const Flag& f : c.flags) {
+      if (f.hold == Hold::kNone) continue;
+      options.args.push_back((f.hold == Hold::kOpen ? "open=" : "lock=") + box.ProgramPath(f.path));
+    }
+    size_t program_arg = options.args.size();
+    options.args.push_back(box.ProgramPath(check));
     for (const std::string& o : c.options) options.args.push_back(o);
     for (const std::string& cfg : c.configs) options.args.push_back(cfg);
     RunResult checked = box.Run(options);
     report = ReadReport(checked.out, c.configs);
-    options.args[1] = box.ProgramPath("bin/hatchlet.exe");
+    options.args[program_arg] = box.ProgramPath("bin/hatchlet.exe");
     RunResult ran = box.Run(options);
     context = "\n--- check:\n" + checked.out + "\n--- run:\n" + ran.out;
     if (report.jobs.size() != c.configs.size()) {
@@ -305,6 +326,12 @@ class W32DifferentialTest : public testing::Test {
               s.find("Fatal: fileecho processor returned non-zero exitcode") != std::string::npos;
           if (p.fails) {
             expect(broke, "its processor did not fail, where the check says it fails");
+          } else if (p.lock_unseen &&
+                     s.find(" is being sent by another run\r\n\r\n") != std::string::npos) {
+            // Held by a lock the check could not see: the configs after it see the flag as
+            // the check does not.
+            handled = i + 1;
+            inconclusive_ = handled < c.configs.size();
           } else if (p.hedged && broke) {
             // What the check warned of. What it ran is what it shows; the configs after it
             // start from other values than the check's.
@@ -441,7 +468,7 @@ class CaseMaker {
   // Without `awaited` the kinds of case that the check does not judge yet as the run does are
   // drawn all the same, so that a seed makes the same cases, and replaced by their cure:
   // COMSPEC by wine's own, a command that cmd.exe mangles by its `call "..."` form, a bare
-  // flag name with "/" by one with "\".
+  // flag name with "/" by one with "\", a flag that another program holds by one it does not.
   CaseMaker(uint32_t seed, bool awaited) : random_(seed), awaited_(awaited) {}
 
   Case Make(const std::string& name) {
@@ -464,7 +491,9 @@ class CaseMaker {
          {"flags/f1.flg", "flags/f2.flg", "bin/f3.flg", "bin/flags/f4.flg", "flags/f5.flg"}) {
       static const int kDays[] = {-1, 0, 1, 2, 3, -3, -10};
       if (Chance(30) || (!bin_flags && std::string(flag).rfind("bin/flags", 0) == 0)) continue;
-      c.flags.push_back({flag, kDays[Pick(std::size(kDays))]});
+      int days = kDays[Pick(std::size(kDays))];
+      Hold hold = Chance(8) ? Hold::kOpen : Chance(8) ? Hold::kLock : Hold::kNone;
+      c.flags.push_back({flag, days, awaited_ ? hold : Hold::kNone});
     }
     c.files["files/a.zip"] = "a";
     c.files["files/b c.zip"] = "b";
@@ -712,6 +741,18 @@ TEST_F(W32DifferentialTest, DISABLED_CommandsThatCmdMangles) {
 TEST_F(W32DifferentialTest, DISABLED_BareFlagNameWithASlash) {
   Expect(
       OneJob("bare_name_with_a_slash", std::string(kPlainProcessor) + "flagname flags/a.flg\r\n"));
+}
+
+// A flag held open without write sharing (a backup tool) leaves the job with the run's
+// warning; under another run's LockFileEx lock it is skipped, which the check cannot see and
+// says so. Enable with the check's W32 flag judgement (class "held flags").
+TEST_F(W32DifferentialTest, DISABLED_FlagHeldByAnotherProgram) {
+  for (Hold hold : {Hold::kOpen, Hold::kLock}) {
+    Case c = OneJob(hold == Hold::kOpen ? "flag_held_open" : "flag_locked",
+                    std::string(kPlainProcessor) + "flagname flags\\a.flg\r\n");
+    c.flags = {{"flags/a.flg", -1, hold}};
+    Expect(c);
+  }
 }
 
 }  // namespace

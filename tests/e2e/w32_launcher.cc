@@ -1,13 +1,16 @@
 // Starts a W32 program in a COMSPEC state that wine's own environment cannot give (wine sets
 // COMSPEC from its registry whatever the host's environment says), for the W32 end-to-end tests:
 //
-//   w32_launcher.exe STATE COMMAND LINE...   runs the rest of its own command line, verbatim
+//   w32_launcher.exe STATE [HOLD...] COMMAND LINE...   runs the rest of its own command line,
+//                                            verbatim
 //   w32_launcher.exe STATE replay            runs each line of replay.txt as a run starts its
 //                                            processor, "%COMSPEC%" /c LINE >NUL, with REC_LOG
 //                                            naming expected.log
 //
-// STATE is "keep", "unset" or "set=VALUE". The exit code is the last program's, 125 when one
-// cannot be started.
+// STATE is "keep", "unset" or "set=VALUE". A HOLD holds a file while the command runs:
+// "open=FILE" open for reading, sharing reading alone (a backup tool), "lock=FILE" under an
+// exclusive LockFileEx lock, as a run holds a flag. The exit code is the last program's, 125
+// when one cannot be started or a file cannot be held.
 #include <windows.h>
 
 #include <cstdio>
@@ -89,5 +92,23 @@ int main(int argc, char** argv) {
     return 125;
   }
   if (argc == 3 && std::strcmp(argv[2], "replay") == 0) return Replay();
-  return Start(After(GetCommandLineA(), 2));
+  int words = 2;
+  for (; words < argc - 1; ++words) {
+    bool open = std::strncmp(argv[words], "open=", 5) == 0;
+    bool lock = std::strncmp(argv[words], "lock=", 5) == 0;
+    if (!open && !lock) break;
+    HANDLE file =
+        CreateFileA(argv[words] + 5, open ? GENERIC_READ : GENERIC_WRITE,
+                    open ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED from_start = {};
+    if (file == INVALID_HANDLE_VALUE ||
+        (lock && !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                             MAXDWORD, &from_start))) {
+      std::fprintf(stderr, "w32_launcher: cannot hold %s\n", argv[words]);
+      return 125;
+    }
+    // Let go when this process ends, after the command.
+  }
+  return Start(After(GetCommandLineA(), words));
 }
