@@ -41,18 +41,22 @@ constexpr uint32_t kDefaultSeed = 20261231;
 constexpr bool kDrawAwaitedKinds = false;
 
 // The COMSPEC a case's check and run start with; wine's registry names its cmd.exe.
-enum class Comspec { kKept, kSet, kUnset, kNoFile };
+enum class Comspec { kKept, kSet, kUnset, kNoFile, kDirectory, kNotAProgram };
 
 const char* LauncherState(Comspec c) {
   switch (c) {
     case Comspec::kKept:
       return "keep";
     case Comspec::kSet:
-      return "set=C:\\windows\\system32\\cmd.exe";
+      return "set=c:\\WINDOWS\\system32\\CMD.EXE";
     case Comspec::kUnset:
       return "unset";
     case Comspec::kNoFile:
       return "set=C:\\windows\\system32\\nocmd.exe";
+    case Comspec::kDirectory:
+      return "set=C:\\windows\\system32";
+    case Comspec::kNotAProgram:
+      return "set=C:\\windows\\win.ini";
   }
   return "keep";
 }
@@ -196,8 +200,7 @@ size_t Count(const std::string& s, char c) {
 // The kinds of difference: each names what the job meets that the check may judge otherwise
 // than the run.
 std::string KindOf(const Case& c, const Predicted& p) {
-  if (p.kind == Predicted::kSend &&
-      (c.comspec == Comspec::kUnset || c.comspec == Comspec::kNoFile)) {
+  if (p.kind == Predicted::kSend && c.comspec != Comspec::kKept && c.comspec != Comspec::kSet) {
     return "COMSPEC";
   }
   if (p.kind == Predicted::kSend && !p.command.empty() && p.command[0] == '"' &&
@@ -478,12 +481,12 @@ class CaseMaker {
     if (Chance(30)) c.options.push_back("--catch-up");
     size_t roll = Pick(100);
     c.comspec = roll < 55   ? Comspec::kKept
-                : roll < 70 ? Comspec::kSet
-                : roll < 85 ? Comspec::kUnset
-                            : Comspec::kNoFile;
-    if (!awaited_ && (c.comspec == Comspec::kUnset || c.comspec == Comspec::kNoFile)) {
-      c.comspec = Comspec::kKept;
-    }
+                : roll < 68 ? Comspec::kSet
+                : roll < 80 ? Comspec::kUnset
+                : roll < 90 ? Comspec::kNoFile
+                : roll < 95 ? Comspec::kDirectory
+                            : Comspec::kNotAProgram;
+    if (!awaited_ && c.comspec != Comspec::kSet) c.comspec = Comspec::kKept;
     // A bare "flags/f4.flg" is bin\flags/f4.flg: a file there where that directory is made.
     bool bin_flags = Chance(50);
     if (bin_flags) c.dirs.push_back("bin/flags");
@@ -712,10 +715,11 @@ TEST_F(W32DifferentialTest, CasesOnceFoundToDiffer) {
   for (const Case& c : cases) Expect(c);
 }
 
-// COMSPEC unset or naming no file: every send fails, and the check must say so. Enable with
-// the check's COMSPEC error (class "COMSPEC").
+// COMSPEC unset, naming no file, a directory or a file that is no program: every send fails, and
+// the check must say so. Enable with the check's COMSPEC error (class "COMSPEC").
 TEST_F(W32DifferentialTest, DISABLED_ComspecUnsetOrNamingNoFile) {
-  for (Comspec comspec : {Comspec::kUnset, Comspec::kNoFile}) {
+  for (Comspec comspec :
+       {Comspec::kUnset, Comspec::kNoFile, Comspec::kDirectory, Comspec::kNotAProgram}) {
     Expect(OneJob(std::string("comspec_") + LauncherState(comspec),
                   std::string(kPlainProcessor) + "flagname flags\\a.flg\r\n", comspec));
   }
