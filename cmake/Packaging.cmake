@@ -4,11 +4,42 @@
 
 # The version in a manual page comes from the project, like the one in the banner. Only that one
 # name is replaced: configure_file would empty the page's @FileName@ and the other macros.
+# Paragraphs of one build stand between the comment lines '.\" {LNX' (or '{W32') and '.\" }':
+# the page of a build keeps its own and drops the other's, the W32 build's for the zip's text.
 function(hatchlet_manpage name)
   set(page ${PROJECT_BINARY_DIR}/${name}.1)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/${name}.1.in)
   file(READ ${PROJECT_SOURCE_DIR}/docs/${name}.1.in text)
   string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" text "${text}")
+  if(WIN32)
+    set(own W32)
+  else()
+    set(own LNX)
+  endif()
+  # Line by line, with the bytes that a CMake list would read kept apart.
+  string(REPLACE ";" "@SEMICOLON@" text "${text}")
+  string(REPLACE "[" "@OPEN@" text "${text}")
+  string(REPLACE "]" "@CLOSE@" text "${text}")
+  string(REPLACE "\\" "@BACKSLASH@" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(text "")
+  set(keep TRUE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^\\.@BACKSLASH@\" {(LNX|W32)$")
+      if(NOT CMAKE_MATCH_1 STREQUAL own)
+        set(keep FALSE)
+      endif()
+    elseif(line STREQUAL ".@BACKSLASH@\" }")
+      set(keep TRUE)
+    elseif(keep)
+      string(APPEND text "${line}\n")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "\n$" "" text "${text}")
+  string(REPLACE "@BACKSLASH@" "\\" text "${text}")
+  string(REPLACE "@CLOSE@" "]" text "${text}")
+  string(REPLACE "@OPEN@" "[" text "${text}")
+  string(REPLACE "@SEMICOLON@" ";" text "${text}")
   file(WRITE ${page}.new "${text}")
   configure_file(${page}.new ${page} COPYONLY)  # keeps the date if unchanged
 endfunction()

@@ -267,6 +267,9 @@ void CheckConfig(CheckRun& run, int position);
 // The rows of the command: the command whole, the processor and how it starts, and the macros'
 // quoting.
 void AddCommandRows(CheckReport& report, const JobValues& values, const JobPlan& plan);
+// Why no command can run: the interpreter that a run starts is not there; empty when it is, or
+// when the build cannot tell.
+ShortStr InterpreterTrouble();
 // The schedule's findings about its day words.
 void AddScheduleFindings(CheckReport& report, const JobReading& reading);
 // Why a run stops at the plan's step, where the fatal text alone does not say it.

@@ -28,6 +28,7 @@ FlagLook CheckFlagLooker::Look(const ShortStr& name, const ShortStr&) {
   look.held_by_run = last_facts_.lock == FlagLockHolder::kRun;
   look.held_by_reader = last_facts_.lock == FlagLockHolder::kReader;
   look.no_locks = last_facts_.lock == FlagLockHolder::kNoLocks;
+  look.in_use = last_facts_.in_use;
   if (last_slot_ >= 0 && slots_[last_slot_].made_by != 0) {
     // Sent earlier in this run: dated now, and no longer held by anyone but this run.
     look.date = PackFileTime(moment_.local);
@@ -35,6 +36,7 @@ FlagLook CheckFlagLooker::Look(const ShortStr& name, const ShortStr&) {
     look.why = SystemError();
     look.held_by_run = false;
     look.held_by_reader = false;
+    look.in_use = false;
   }
   return look;
 }

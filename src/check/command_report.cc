@@ -109,7 +109,40 @@ void AddProcessorRow(CheckReport& report, const ShortStr& command) {
   }
 }
 
+// cmd.exe's /c would run another command than the one shown.
+void AddOuterQuotesFinding(CheckReport& report, const ShortStr& command) {
+  if (!InterpreterStripsOuterQuotes() || !SlashCStripsOuterQuotes(command)) return;
+  report.AddWarning(
+      "cmd.exe /c takes away the first and the last quote of a command that begins with a quote "
+      "and holds more than two, and runs what is left: begin it with call, as in call \"...\"");
+}
+
+// The interpreter as the run names it: the file, or why there is none to start.
+ShortStr InterpreterNote() {
+  ShortStr path;
+  switch (FindInterpreter(path)) {
+    case InterpreterSearch::kFound:
+      return path;
+    case InterpreterSearch::kNotSet:
+      return "COMSPEC is not set";
+    case InterpreterSearch::kNotFound:
+      return ShortStr("COMSPEC names no file: ") + path;
+    case InterpreterSearch::kNotChecked:
+      break;
+  }
+  return ShortStr();
+}
+
 }  // namespace
+
+ShortStr InterpreterTrouble() {
+  ShortStr path;
+  InterpreterSearch search = FindInterpreter(path);
+  if (search != InterpreterSearch::kNotSet && search != InterpreterSearch::kNotFound) {
+    return ShortStr();
+  }
+  return InterpreterNote() + ", so no interpreter can be started";
+}
 
 void AddCommandRows(CheckReport& report, const JobValues& values, const JobPlan& plan) {
   if (!plan.command_fits) {
@@ -118,9 +151,12 @@ void AddCommandRows(CheckReport& report, const JobValues& values, const JobPlan&
   }
   report.AddRow("command", plan.command);
   AddProcessorRow(report, plan.command);
-  report.AddRow("starts", HowProcessorStarts(plan.command) == ProcessorStart::kDirect
-                              ? ShortStr("directly, without the interpreter")
-                              : ShortStr("through ") + InterpreterName());
+  bool direct = HowProcessorStarts(plan.command) == ProcessorStart::kDirect;
+  report.AddRow("starts",
+                direct ? ShortStr("directly, without the interpreter")
+                       : ShortStr("through ") + InterpreterName(),
+                direct ? ShortStr() : InterpreterNote());
+  AddOuterQuotesFinding(report, plan.command);
   AddQuotingFindings(report, values);
   AddPipelineFinding(report, values);
 }

@@ -132,7 +132,11 @@ void AddFlagRows(CheckReport& report, const JobReading& reading, const JobPlan& 
     return;
   }
   int slot = looker.LastSlot();
-  report.AddRow("flag file", plan.flag_full_path, FlagNote(plan, looker, slot, moment.local, jobs));
+  // A bare name as the run completes and opens it: in a build where "/" separates nothing but
+  // the system's calls, its full path would show another directory than the run's messages.
+  bool bare = DirectoryPart(reading.values.flagname).Empty();
+  report.AddRow("flag file", bare ? plan.flag_name : plan.flag_full_path,
+                FlagNote(plan, looker, slot, moment.local, jobs));
   int first = looker.FirstConfigOf(slot);
   if (first != 0 && first != position) {
     report.AddWarning(ShortStr("flag file shared with ") + Name(first, jobs) +
@@ -160,6 +164,13 @@ void AddFlagRows(CheckReport& report, const JobReading& reading, const JobPlan& 
         (facts.not_empty ? "a run keeps the mode of a file with bytes"
                          : "a run takes that right away when it dates the file"));
   }
+  if (facts.lock == FlagLockHolder::kCannotTell) {
+    report.AddRow("lock", "cannot tell",
+                  "this system shows a lock only to a process that takes one, which a check "
+                  "never does");
+  }
+  // The run's own warning: the holder (a backup tool, an editor) lets go sooner or later.
+  if (plan.outcome == JobOutcome::kLeft && plan.flag.in_use) report.AddWarning(plan.text);
   if (plan.outcome == JobOutcome::kLeft && plan.flag.held_by_reader) {
     report.AddError(
         "a process that is not a run holds a read lock on the flag file now: a run leaves the "
@@ -334,6 +345,13 @@ void CheckConfig(CheckRun& run, int position) {
   // A command the interpreter cannot read fails the processor of a run that sends it.
   ShortStr complaint;
   bool readable = !has_values || !plan.command_fits || CommandSyntaxOk(plan.command, complaint);
+  ShortStr trouble = ShortStr("the interpreter cannot read the command: ") + complaint;
+  // Without an interpreter to start, every processor fails as well.
+  if (readable && has_values && plan.command_fits &&
+      HowProcessorStarts(plan.command) == ProcessorStart::kInterpreter) {
+    trouble = InterpreterTrouble();
+    readable = trouble.Empty();
+  }
   bool fails = plan.outcome == JobOutcome::kSend && !plan.marks_sent && !readable;
 
   bool scheduled = reading.origins[kValueWhen].set && !reading.stopped;
@@ -361,8 +379,7 @@ void CheckConfig(CheckRun& run, int position) {
                   "a processor running longer is stopped, and its job fails");
   }
   report.AddRow("a run would", ActionText(plan, options));
-  ShortStr unreadable = ShortStr("\"Fatal: ") + kProcessorFailed +
-                        "\": the interpreter cannot read the command: " + complaint;
+  ShortStr unreadable = ShortStr("\"Fatal: ") + kProcessorFailed + "\": " + trouble;
   if (plan.outcome == JobOutcome::kStop) {
     report.AddError(ShortStr("a run stops here: ") + StopReason(reading, plan));
   } else if (fails) {

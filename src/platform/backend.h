@@ -45,6 +45,9 @@ struct BuildTraits {
   PathStyle paths = PathStyle::kDrive;
   CommandLineStyle command_line = CommandLineStyle::kQuotedArguments;
   QuotingStyle quoting = QuotingStyle::kWindowsCmd;
+  // The interpreter's "/c" takes the first and the last quote away from a command that begins
+  // with one and holds more than two (Windows' cmd.exe; SlashCStripsOuterQuotes).
+  bool strips_outer_quotes = false;
   // The extensions of the programs that the interpreter starts, in the order it tries them, ended
   // by a null (the drive systems').
   const char* const* program_extensions = nullptr;

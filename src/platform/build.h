@@ -20,5 +20,8 @@ ShortStr CheckManualText();
 ShortStr InterpreterName();
 // How the build's command interpreter reads quotes and special characters.
 QuotingStyle InterpreterQuoting();
+// Whether the interpreter's "/c" takes the outer quotes away from a command that begins with a
+// quote and holds more than two (SlashCStripsOuterQuotes).
+bool InterpreterStripsOuterQuotes();
 
 }  // namespace hatchlet

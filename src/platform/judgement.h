@@ -1,10 +1,11 @@
 // Judging without acting: what hatchlet-check asks of the build, the run's own tests of a flag
-// file and of a command made by looking alone: nothing is run, created, opened for writing,
-// locked or changed.
+// file and of a command made by looking alone: nothing is run, created, written, locked or
+// changed. (W32 opens an existing flag with write access and closes it at once, writing nothing:
+// only that open meets a program that holds the file and shares no writing, as the run meets it.)
 //
 // Backend: FirstLookAtFlag (drives/drive_systems.cc for W32, OS2 and DPMI); LookAtFlagFile
-// (drives/file_judgement.cc for OS2 and DPMI to build on);
-// FindCommandProgram (drives/program_search.cc for W32, OS2 and DPMI); QuotedVariable and
+// (drives/file_judgement.cc for OS2 and DPMI to build on); FindCommandProgram and
+// FindInterpreter (drives/program_search.cc for W32, OS2 and DPMI); QuotedVariable and
 // CommandSyntaxOk (drives/drive_systems.cc for W32, OS2 and DPMI). How the interpreter quotes is
 // InterpreterQuoting (build.h) read by FirstUnsafeByte (rules/interpreter_quoting.h).
 #pragma once
@@ -50,12 +51,17 @@ enum class EmptyFileVerdict : uint8_t {
   kSecondLink,            // a regular file with more than one name, never used as a flag
 };
 // kNoLocks: the file system gives no locks at all, so none can be held, nor asked after.
-enum class FlagLockHolder : uint8_t { kNone, kRun, kReader, kUnknown, kNoLocks };
+// kCannotTell: a lock may stand, but the system shows one only to a process that takes a lock
+// (W32's LockFileEx).
+enum class FlagLockHolder : uint8_t { kNone, kRun, kReader, kUnknown, kNoLocks, kCannotTell };
 struct FlagFacts {
   EmptyFileVerdict verdict = EmptyFileVerdict::kCanBeMade;
   bool exists = false;
   bool not_empty = false;
   bool others_may_read = false;  // users who may not write it may read it, and so lock it
+  // W32: another program holds it open and shares no writing (a backup tool, an editor), as the
+  // run's own open for writing meets it.
+  bool in_use = false;
   // Its directory takes a new file from this user (where the build can tell): an existing flag
   // needs no such right, but once removed it could not be made again.
   bool directory_writable = true;
@@ -90,5 +96,15 @@ enum class ProgramSearch : uint8_t {
 // Looks for the program that the interpreter would start for the command, as it looks for it:
 // `word` gets the command's first word as the interpreter reads it, `path` the file found.
 ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path);
+
+enum class InterpreterSearch : uint8_t {
+  kFound,
+  kNotSet,      // the variable that names it is not set
+  kNotFound,    // it names no file
+  kNotChecked,  // the build's interpreter is no program that the environment names
+};
+// Looks for the command interpreter that a run starts, named as the run names it: `path` gets
+// that name (COMSPEC's value, cut as the run cuts it).
+InterpreterSearch FindInterpreter(ShortStr& path);
 
 }  // namespace hatchlet

@@ -5,6 +5,8 @@
 // that a check under way does not hold up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1250,6 +1252,199 @@ TEST(CheckW32Test, LineFeedLinesCmdQuotingAndTheRunsOptions) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("-k, --keep-going"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("hatchlet-check.txt"), std::string::npos) << r.out;
+}
+
+// The W32 check against the W32 run, each on the same files: where the run opens the flag, what
+// another program holding it open or locked makes of the job, COMSPEC, and cmd.exe's quotes.
+class CheckW32RunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (CurrentProfile().name != "w32") GTEST_SKIP() << "the W32 build's rules";
+    fs::path dir = fs::path(CurrentProfile().exe).parent_path();
+    for (const char* name : {"hatchlet-check.exe", "w32_helper.exe"}) {
+      if (!fs::exists(dir / name)) GTEST_SKIP() << "no " << (dir / name);
+    }
+    check_ = box_.PlaceProgram((dir / "hatchlet-check.exe").string());
+    helper_ = box_.PlaceProgram((dir / "w32_helper.exe").string());
+    box_.Write("files/a.zip", "zip");
+  }
+  void TearDown() override {
+    if (holder_.pid > 0) {
+      kill(-holder_.pid, SIGKILL);
+      Sandbox::Wait(holder_);
+    }
+  }
+
+  void WriteJob(const std::string& flagname, const std::string& runstring = "{PROC} @FileName@") {
+    box_.Write("a.cfg", box_.Expand(Lines({"fileecho NEWFILES", "filename {D}files\\a.zip",
+                                           "description Daily", "runstring " + runstring,
+                                           "flagname " + flagname, "when daily"})));
+  }
+  // The check or the run (program ""), through the helper with an environment setting when one
+  // is given, since wine hands no COMSPEC of this machine's on.
+  RunResult Start(const std::string& program, const std::string& setting = "") {
+    RunOptions options;
+    options.args = {"a.cfg"};
+    options.program = program;
+    if (!setting.empty()) {
+      std::string exe = box_.ProgramPath(program.empty() ? "bin/hatchlet.exe" : program);
+      options.args = {"env", setting, exe, "a.cfg"};
+      options.program = helper_;
+    }
+    return box_.Run(options);
+  }
+  RunResult Check(const std::string& setting = "") { return Start(check_, setting); }
+  RunResult RunIt(const std::string& setting = "") { return Start("", setting); }
+  // Another process that holds the flag ("open" or "lock") until the test ends it.
+  void Hold(const std::string& how, const std::string& flag) {
+    RunOptions options;
+    options.program = helper_;
+    options.args = {how, box_.ProgramPath(flag)};
+    holder_ = box_.Start(options);
+    std::string out;
+    for (int waited = 0; out.find("held") == std::string::npos && waited < 600; ++waited) {
+      struct pollfd pfd = {holder_.out_fd, POLLIN, 0};
+      char buf[64];
+      if (poll(&pfd, 1, 100) <= 0) continue;
+      ssize_t n = read(holder_.out_fd, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    ASSERT_NE(out.find("held"), std::string::npos) << "the helper did not hold " << flag;
+  }
+  void LetGo() {
+    kill(-holder_.pid, SIGKILL);
+    Sandbox::Wait(holder_);
+  }
+  std::string Report(const RunResult& r) const { return Squeezed(r.out); }
+  void ExpectShows(const RunResult& r, const std::string& text) const {
+    EXPECT_NE(Report(r).find(box_.Expand(text)), std::string::npos)
+        << "missing: " << box_.Expand(text) << "\n"
+        << r.out;
+  }
+
+  Sandbox box_;
+  std::string check_;
+  std::string helper_;
+  Running holder_;
+};
+
+// "/" is no separator to the build, so flags/x.flg is a bare name completed with the program's
+// directory; the system then opens flags\x.flg there. The check shows that name and judges the
+// file the system opens: without bin\flags the run stops, with it the run sends.
+TEST_F(CheckW32RunTest, FlagNameWithASlashIsJudgedWhereTheRunOpensIt) {
+  WriteJob("flags/x.flg");
+  RunResult check = Check();
+  EXPECT_EQ(check.exit_code, 2) << check.out;
+  ExpectShows(check, "flag file {P}flags/x.flg never sent\n");
+  ExpectShows(check, "a run would stop: Fatal: Unable to create file {P}flags/x.flg\n");
+  RunResult run = RunIt();
+  EXPECT_EQ(run.exit_code, 255) << run.out;
+  EXPECT_NE(run.out.find(box_.Expand("Fatal: Unable to create file {P}flags/x.flg\r\n")),
+            std::string::npos)
+      << run.out;
+
+  box_.MakeDir("bin/flags");
+  check = Check();
+  EXPECT_EQ(check.exit_code, 1) << check.out;  // the warning of a bare name
+  ExpectShows(check, "a run would send: {PROC} {D}files\\a.zip\n");
+  run = RunIt();
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(box_.DatedToday("bin/flags/x.flg")) << run.out;
+  EXPECT_EQ(box_.ProcessorLog(), box_.Expand("{D}files\\a.zip\n"));
+}
+
+// A program that holds the flag open and shares no writing leaves the job, in the check as in
+// the run; a LockFileEx lock the check cannot see without taking a lock, and its row says so.
+TEST_F(CheckW32RunTest, FlagHeldOpenOrLockedByAnotherProgram) {
+  WriteJob("{D}a.flg");
+  box_.Write("a.flg", "");
+  box_.SetAgeDays("a.flg", 3);
+  const std::string left = "{D}a.flg is in use by another program; the job is left for a later run";
+  Hold("open", "a.flg");
+  std::string before = Snapshot(box_);
+  RunResult check = Check();
+  EXPECT_EQ(check.exit_code, 1) << check.out;
+  ExpectShows(check, "a run would leave, and fail: Warning: " + left + "\n");
+  ExpectShows(check, "\nwarning " + left + "\n");
+  EXPECT_EQ(Snapshot(box_), before);
+  RunResult run = RunIt();
+  EXPECT_EQ(run.exit_code, 255) << run.out;
+  EXPECT_NE(run.out.find(box_.Expand("Warning: " + left + "\r\n")), std::string::npos) << run.out;
+  LetGo();
+
+  Hold("lock", "a.flg");
+  before = Snapshot(box_);
+  check = Check();
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  ExpectShows(check,
+              "lock cannot tell this system shows a lock only to a process that takes "
+              "one, which a check never does\n");
+  ExpectShows(check, "a run would send:");
+  EXPECT_EQ(Snapshot(box_), before);
+  run = RunIt();
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(run.out.find("a.zip is being sent by another run"), std::string::npos) << run.out;
+  LetGo();
+  // Nobody holds it: the row stays, since the check cannot tell that either.
+  check = Check();
+  ExpectShows(check, "lock cannot tell");
+  EXPECT_FALSE(box_.Exists("proc.log"));
+}
+
+// Without COMSPEC, or with one that names no file, every send fails; the check says so.
+TEST_F(CheckW32RunTest, ComspecUnsetOrNamingNoFileFailsEverySend) {
+  WriteJob("{D}a.flg");
+  const std::string nowhere = box_.ProgramPath("nosuch\\cmd.exe");
+  struct Case {
+    std::string setting;
+    std::string shows;
+  };
+  for (const Case& c : {Case{"COMSPEC=", "COMSPEC is not set"},
+                        Case{"COMSPEC=" + nowhere, "COMSPEC names no file: " + nowhere}}) {
+    SCOPED_TRACE(c.setting);
+    RunResult check = Check(c.setting);
+    EXPECT_EQ(check.exit_code, 2) << check.out;
+    ExpectShows(check, "starts through %COMSPEC% " + c.shows + "\n");
+    ExpectShows(check,
+                "error a run stops here with \"Fatal: fileecho processor returned "
+                "non-zero exitcode\": " +
+                    c.shows);
+    RunResult run = RunIt(c.setting);
+    EXPECT_EQ(run.exit_code, 255) << run.out;
+    EXPECT_NE(run.out.find("Fatal: fileecho processor returned non-zero exitcode"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(box_.Exists("a.flg"));
+  }
+  RunResult check = Check();
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  ExpectShows(check, "starts through %COMSPEC% C:\\windows\\system32\\cmd.exe\n");
+}
+
+// cmd.exe /c takes the first and the last quote away from a command that begins with a quote
+// and holds more than two; "call" in front keeps it whole.
+TEST_F(CheckW32RunTest, CommandThatCmdWouldManglePointsToCall) {
+  const std::string warning =
+      "warning cmd.exe /c takes away the first and the last quote of a command that begins with "
+      "a quote and holds more than two, and runs what is left: begin it with call, as in "
+      "call \"...\"\n";
+  // Not ended by a quote, so that the reader keeps its quotes: a value in quotes loses them.
+  WriteJob("{D}a.flg", "\"{PROC}\" \"@FileName@\" x");
+  RunResult check = Check();
+  EXPECT_EQ(check.exit_code, 1) << check.out;
+  ExpectShows(check, warning);
+  RunResult run = RunIt();
+  EXPECT_EQ(run.exit_code, 255) << run.out;
+  EXPECT_FALSE(box_.Exists("proc.log")) << run.out;
+
+  WriteJob("{D}a.flg", "call \"{PROC}\" \"@FileName@\" x");
+  check = Check();
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_EQ(Report(check).find("takes away the first"), std::string::npos) << check.out;
+  run = RunIt();
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(box_.ProcessorLog(), box_.Expand("\"{D}files\\a.zip\" x\n"));
 }
 
 }  // namespace

@@ -143,16 +143,24 @@ std::vector<Block> MarkdownBlocks(const std::string& name) {
   return blocks;
 }
 
-// The .EX ... .EE blocks of a manual page, as the reader sees them.
+// The .EX ... .EE blocks of a manual page, as the reader of the host build's page sees them:
+// the paragraphs of the W32 build's page alone (between '.\" {W32' and '.\" }') left out.
 std::vector<Block> ManBlocks(const std::string& name) {
   std::vector<Block> blocks;
   std::istringstream in(ReadFile(kSource + "/" + name));
   std::string line;
   int number = 0;
   bool open = false;
+  bool other_build = false;
   while (std::getline(in, line)) {
     ++number;
-    if (line == ".EX") {
+    if (line == ".\\\" {W32") {
+      other_build = true;
+    } else if (line == ".\\\" }") {
+      other_build = false;
+    } else if (other_build || line == ".\\\" {LNX") {
+      continue;
+    } else if (line == ".EX") {
       blocks.push_back({"", "", false, "", name + ":" + std::to_string(number)});
       open = true;
     } else if (line == ".EE") {

@@ -26,6 +26,13 @@ for file in hatchlet.exe hatchlet-check.exe hatchlet.txt hatchlet-check.txt hatc
   [ -f "$top/$file" ] || { (cd "$work" && find . -type f); fail "$file is not in the zip"; }
 done
 [ ! -e "$top/examples/fake-processor.sh" ] || fail "the host's fake-processor.sh is in the zip"
+# The manuals speak of this build: its banner and its paths, never the host's.
+for file in hatchlet.txt hatchlet-check.txt hatchlet-w32.txt; do
+  if grep -n -F -e '[LNX]' -e '/var/' "$top/$file"; then
+    fail "$file shows the Linux build's banner or paths"
+  fi
+  grep -q -F '[W32]' "$top/$file" || fail "$file shows no W32 banner"
+done
 # Every line of a config and a batch file ends in CR LF, as cmd.exe and the build read them; no
 # name uses the host's separator, which the build takes for part of a file name.
 for file in "$top"/examples/*.cfg "$top"/examples/*.bat; do

@@ -153,5 +153,29 @@ TEST(InterpreterQuotingTest, PipeBarIsFoundOnlyWhereTheInterpreterReadsAPipeline
   }
 }
 
+// cmd.exe's /c takes the first and the last quote away from a command that begins with a quote
+// (after blanks) and holds more than two; with two it keeps them around a program's name.
+TEST(InterpreterQuotingTest, SlashCStripsTheOuterQuotesOfACommandThatBeginsWithOneOfMany) {
+  const struct {
+    const char* command;
+    bool stripped;
+  } cases[] = {
+      {"\"C:\\Program Files\\Tic\\tic.exe\" hatch \"@Description@\"", true},
+      {"\"C:\\Program Files\\Tic\\tic.exe\" \"a b\" c", true},
+      {"  \"tic.exe\" \"a\" b", true},
+      {"\"tic\" \"a b\"", true},
+      {"\"C:\\Program Files\\Tic\\tic.exe\" hatch", false},
+      {"call \"C:\\Program Files\\Tic\\tic.exe\" hatch \"x\"", false},
+      {"tic.exe \"a\" \"b\" \"c\"", false},
+      {"\"a\"\"", true},
+      {"\"", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(SlashCStripsOuterQuotes(Short(c.command)), c.stripped);
+  }
+}
+
 }  // namespace
 }  // namespace hatchlet

@@ -40,6 +40,9 @@ TEST_F(Win32JudgeTest, FlagFilesAreJudgedWithoutBeingMade) {
       {"linked.flg", EmptyFileVerdict::kSecondLink, true, true},
       {"ro.flg", EmptyFileVerdict::kFileNotWritable, true, false},
       {"missing\\new.flg", EmptyFileVerdict::kNoDirectory, false, false},
+      // "/" separates no directory in the build's names, but the system opens flags\new.flg.
+      {"flags/new.flg", EmptyFileVerdict::kCanBeMade, false, false},
+      {"missing/new.flg", EmptyFileVerdict::kNoDirectory, false, false},
       {"flags", EmptyFileVerdict::kNotAFile, true, false},
       {"NUL", EmptyFileVerdict::kNotAFile, false, false},
       {"flags\\com1.flg", EmptyFileVerdict::kNotAFile, false, false},
@@ -51,8 +54,13 @@ TEST_F(Win32JudgeTest, FlagFilesAreJudgedWithoutBeingMade) {
     EXPECT_EQ(facts.verdict, c.verdict);
     EXPECT_EQ(facts.exists, c.exists);
     EXPECT_EQ(facts.not_empty, c.not_empty);
+    // No lock on a missing file; one on a usable file the check cannot see without taking one.
     bool told = !c.exists && c.verdict != EmptyFileVerdict::kNotAFile;
-    EXPECT_EQ(facts.lock, told ? FlagLockHolder::kNone : FlagLockHolder::kUnknown);
+    bool usable = c.exists && c.verdict == EmptyFileVerdict::kCanBeMade;
+    EXPECT_EQ(facts.lock, told     ? FlagLockHolder::kNone
+                          : usable ? FlagLockHolder::kCannotTell
+                                   : FlagLockHolder::kUnknown);
+    EXPECT_FALSE(facts.in_use);
     // Only the missing directory was a call that failed; its reason is the system's own text.
     bool failed = c.verdict == EmptyFileVerdict::kNoDirectory;
     EXPECT_EQ(facts.why.system, failed ? ERROR_FILE_NOT_FOUND : 0);
@@ -60,6 +68,84 @@ TEST_F(Win32JudgeTest, FlagFilesAreJudgedWithoutBeingMade) {
   }
   EXPECT_EQ(Listing(), before);
   SetFileAttributesA("ro.flg", FILE_ATTRIBUTE_NORMAL);
+}
+
+// Another program's handle: one that shares no writing is met as the run's open meets it; a
+// lock on the file is not seen, and the look takes none. Nothing of the file changes.
+TEST_F(Win32JudgeTest, FlagOpenInAnotherProgramIsInUseAndItsLockCannotBeTold) {
+  Put("job.flg", "");
+  struct Case {
+    const char* name;
+    DWORD access;
+    DWORD share;
+    bool lock;
+    bool in_use;
+  };
+  const DWORD every = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const Case cases[] = {
+      {"read, sharing reading alone (a backup tool)", GENERIC_READ, FILE_SHARE_READ, false, true},
+      {"written, sharing nothing (an editor)", GENERIC_WRITE, 0, false, true},
+      {"read, sharing reading and writing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
+       false},
+      {"written under another run's exclusive lock", GENERIC_WRITE, every, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string before = Listing();
+    HANDLE other = CreateFileA("job.flg", c.access, c.share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED from_start = {};
+    if (c.lock) {
+      ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                             MAXDWORD, MAXDWORD, &from_start));
+    }
+    FILETIME written_before;
+    ASSERT_TRUE(GetFileTime(other, nullptr, nullptr, &written_before));
+    FlagFacts facts = LookAtFlagFile("job.flg");
+    EXPECT_EQ(facts.in_use, c.in_use);
+    EXPECT_EQ(facts.verdict, EmptyFileVerdict::kCanBeMade);
+    EXPECT_EQ(facts.lock, FlagLockHolder::kCannotTell);
+    // The other's lock still stands: the look took none, and let nothing go.
+    if (c.lock) {
+      EXPECT_EQ(HoldFlagFile("job.flg"), FlagHold::kHeldByRun);
+    }
+    FILETIME written_after;
+    ASSERT_TRUE(GetFileTime(other, nullptr, nullptr, &written_after));
+    EXPECT_EQ(CompareFileTime(&written_before, &written_after), 0);
+    CloseHandle(other);
+    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(Get("job.flg"), "");
+  }
+}
+
+// COMSPEC as the run names it: unset, naming no file or a directory, or naming the interpreter.
+TEST_F(Win32JudgeTest, InterpreterIsLookedForAsCOMSPECNamesIt) {
+  MakeDir("tools");
+  Put("tools\\shell.exe", "");
+  char old[1024];
+  DWORD n = GetEnvironmentVariableA("COMSPEC", old, sizeof old);
+  ASSERT_TRUE(n > 0 && n < sizeof old);
+  struct Case {
+    const char* value;  // nullptr: unset
+    InterpreterSearch search;
+  };
+  const Case cases[] = {
+      {nullptr, InterpreterSearch::kNotSet},
+      {"tools\\none.exe", InterpreterSearch::kNotFound},
+      {"tools", InterpreterSearch::kNotFound},
+      {"tools\\shell", InterpreterSearch::kNotFound},  // started without a search: no extension
+      {"tools\\shell.exe", InterpreterSearch::kFound},
+      {old, InterpreterSearch::kFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+    SetEnvironmentVariableA("COMSPEC", c.value);
+    ShortStr path;
+    EXPECT_EQ(FindInterpreter(path), c.search);
+    EXPECT_EQ(Str(path), c.value != nullptr ? c.value : "");
+  }
+  SetEnvironmentVariableA("COMSPEC", old);
 }
 
 class Win32ProgramSearchTest : public ScratchDirTest {
@@ -116,6 +202,7 @@ TEST_F(Win32ProgramSearchTest, LooksAsCmdLooks) {
 
 TEST(Win32InterpreterTraitsTest, CmdRulesAndNoJobValuesInTheEnvironment) {
   EXPECT_EQ(InterpreterQuoting(), QuotingStyle::kWindowsCmd);
+  EXPECT_TRUE(InterpreterStripsOuterQuotes());
   EXPECT_TRUE(QuotedVariable("HATCHLET_DESCRIPTION").Empty());
 }
 

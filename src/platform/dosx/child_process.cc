@@ -18,6 +18,7 @@ constexpr int32_t kNotStarted = 0xFFFF;
 }  // namespace
 
 const int backend::kLongestInterpreterTail = kMaxTail;
+const int backend::kLongestInterpreterPath = kMaxProgramPath;
 
 // The interpreter runs synchronously: nothing can stop it.
 bool ProcessorLimitHonoured() { return false; }
@@ -27,7 +28,7 @@ ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValue
   ProcessorEnd end{
       kNotStarted, SystemError(errors::kInvalidParameter, errors::kInvalidParameter), false, {}};
   backend::InterpreterCall call;
-  if (!backend::PrepareInterpreterCall(command, kMaxProgramPath, call)) return end;
+  if (!backend::PrepareInterpreterCall(command, backend::kLongestInterpreterPath, call)) return end;
   uint8_t tail_bytes[1 + kMaxTail + 1];
   int length = 0;
   while (call.tail[length] != '\0') {

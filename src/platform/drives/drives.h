@@ -17,8 +17,10 @@
 
 namespace hatchlet::backend {
 
-// Backend: the most bytes of command tail that the interpreter gets.
+// Backend: the most bytes of command tail that the interpreter gets, and of the interpreter's
+// path (COMSPEC is cut to it).
 extern const int kLongestInterpreterTail;
+extern const int kLongestInterpreterPath;
 // The tail that runs the command through the interpreter with its output sent to NUL, "/c " +
 // command + " >NUL", cut to kLongestInterpreterTail.
 ShortStr InterpreterTail(const ShortStr& command);
@@ -44,12 +46,13 @@ bool DirectoryToSearch(const ShortStr& name, ShortStr& directory);
 // form in which Windows, OS/2 and DOS hand the environment over; "" when none.
 ShortStr ValueInEnvironmentBlock(const char* block, const ShortStr& name, bool any_case);
 
-// program_search.cc: FindCommandProgram as the interpreters of DOS, OS/2 and Windows look: the
-// command's first word (in "..." unless the build's quoting is COMMAND.COM's), their own commands,
-// then the word as given when it has an extension and with each of kTraits.program_extensions,
-// in the current directory and in each directory of SearchPathList() unless the word names a
-// directory. A file counts when it can be opened for reading. Over this (backend; search_path.cc
-// for OS2 and DPMI): PATH's value, entries separated by ";".
+// program_search.cc: FindInterpreter, COMSPEC cut to kLongestInterpreterPath and looked for as
+// a file that can be opened for reading; FindCommandProgram as the interpreters of DOS, OS/2 and
+// Windows look: the command's first word (in "..." unless the build's quoting is COMMAND.COM's),
+// their own commands, then the word as given when it has an extension and with each of
+// kTraits.program_extensions, in the current directory and in each directory of SearchPathList()
+// unless the word names a directory. A file counts when it can be opened for reading. Over this
+// (backend; search_path.cc for OS2 and DPMI): PATH's value, entries separated by ";".
 const char* SearchPathList();
 ProgramSearch FindDosStyleProgram(const ShortStr& command, bool quotes,
                                   const char* const* extensions, const char* path_list,

@@ -1,6 +1,6 @@
 // The program that the command interpreter of DOS, OS/2 or Windows would start for a command,
 // looked for as it looks: its own commands first, then files with a program's extension in the
-// current directory and along PATH.
+// current directory and along PATH; and the interpreter itself, as COMSPEC names it.
 #include "platform/drives/drives.h"
 
 namespace hatchlet {
@@ -96,6 +96,13 @@ ProgramSearch backend::FindDosStyleProgram(const ShortStr& command, bool quotes,
     entry = *end == ';' ? end + 1 : end;
   }
   return ProgramSearch::kNotFound;
+}
+
+// As the run names it: COMSPEC cut to the path that the system takes, started without a search.
+InterpreterSearch FindInterpreter(ShortStr& path) {
+  path = SubText(EnvValue("COMSPEC"), 1, backend::kLongestInterpreterPath);
+  if (path.Empty()) return InterpreterSearch::kNotSet;
+  return IsProgramFile(path) ? InterpreterSearch::kFound : InterpreterSearch::kNotFound;
 }
 
 ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path) {

@@ -100,6 +100,12 @@ ProgramSearch SearchPath(const ShortStr& word, ShortStr& path) {
 
 ShortStr QuotedVariable(const ShortStr& name) { return ShortStr("\"$") + name + "\""; }
 
+// /bin/sh is the system's own, named by no variable.
+InterpreterSearch FindInterpreter(ShortStr& path) {
+  path = ShortStr();
+  return InterpreterSearch::kNotChecked;
+}
+
 ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path) {
   path = ShortStr();
   int i = 1;

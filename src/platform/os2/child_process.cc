@@ -14,6 +14,7 @@ constexpr int32_t kAbnormalEnd = -1;
 
 // The system takes a longer line; the program holds no longer text.
 const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
+const int backend::kLongestInterpreterPath = ShortStr::kCapacity;
 
 // DosExecPgm runs it synchronously: nothing can stop it.
 bool ProcessorLimitHonoured() { return false; }
@@ -22,7 +23,7 @@ ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValue
                                    const ProcessorLimit&) {
   ProcessorEnd end{kNotStarted, os2::StatusOf(ERROR_INVALID_PARAMETER), false, {}};
   backend::InterpreterCall call;
-  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return end;
+  if (!backend::PrepareInterpreterCall(command, backend::kLongestInterpreterPath, call)) return end;
   char arguments[sizeof call.program + sizeof call.tail + 1];
   int n = 0;
   for (const char* p = call.program; *p != '\0'; ++p) arguments[n++] = *p;

@@ -126,4 +126,15 @@ int FirstPipeBar(QuotingStyle style, const ShortStr& command, const uint8_t* ori
   return 0;
 }
 
+bool SlashCStripsOuterQuotes(const ShortStr& command) {
+  int i = 1;
+  while (i <= command.Length() && IsBlank(command[i])) ++i;
+  if (i > command.Length() || command[i] != '"') return false;
+  int quotes = 0;
+  for (; i <= command.Length(); ++i) {
+    if (command[i] == '"') ++quotes;
+  }
+  return quotes > 2;
+}
+
 }  // namespace hatchlet

@@ -31,4 +31,9 @@ int FirstUnsafeByte(QuotingStyle style, const ShortStr& command, const uint8_t* 
 // comment; 0 when there is none.
 int FirstPipeBar(QuotingStyle style, const ShortStr& command, const uint8_t* origin);
 
+// cmd.exe's "/c COMMAND": a command that begins with a quote (after blanks) and holds more than
+// two loses its first and its last quote before cmd.exe reads it, so that another command runs
+// ("call" in front keeps it whole). With two, cmd.exe keeps them around a program's name.
+bool SlashCStripsOuterQuotes(const ShortStr& command);
+
 }  // namespace hatchlet

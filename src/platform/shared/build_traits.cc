@@ -24,6 +24,8 @@ int32_t HeapMeterSample() {
 
 QuotingStyle InterpreterQuoting() { return backend::kTraits.quoting; }
 
+bool InterpreterStripsOuterQuotes() { return backend::kTraits.strips_outer_quotes; }
+
 PathStyle backend::BuildPathStyle() { return kTraits.paths; }
 
 // No build carries a table of its source lines: the report shows the failure address, which

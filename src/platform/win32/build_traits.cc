@@ -1,5 +1,6 @@
-// What this build is: drive paths, Windows' command line, cmd.exe's quoting and the extensions
-// it tries, a leak meter that counts the blocks in use, and no requests to stop.
+// What this build is: drive paths, Windows' command line, cmd.exe's quoting (its /c takes outer
+// quotes away) and the extensions it tries, a leak meter that counts the blocks in use, and no
+// requests to stop.
 #include "platform/backend.h"
 
 namespace hatchlet {
@@ -14,6 +15,7 @@ constexpr backend::BuildTraits backend::kTraits = {
     .tag = "W32",
     .manuals =
         "text manuals beside the program: hatchlet-w32.txt, hatchlet.txt, hatchlet-check.txt",
+    .strips_outer_quotes = true,
     .program_extensions = kProgramExtensions};
 
 }  // namespace hatchlet

@@ -92,6 +92,7 @@ DWORD StartAndWait(const wchar_t* program, wchar_t* command_line, const Processo
 
 // The system takes a longer line; the program holds no longer text.
 const int backend::kLongestInterpreterTail = ShortStr::kCapacity;
+const int backend::kLongestInterpreterPath = ShortStr::kCapacity;
 
 bool ProcessorLimitHonoured() { return true; }
 
@@ -100,7 +101,7 @@ ProcessorEnd RunCommandInterpreter(const ShortStr& command, const ProcessorValue
   backend::FlushStandardOutput();
   ProcessorEnd end{kNotStarted, win32::StatusOf(ERROR_INVALID_PARAMETER), false, {}};
   backend::InterpreterCall call;
-  if (!backend::PrepareInterpreterCall(command, ShortStr::kCapacity, call)) return end;
+  if (!backend::PrepareInterpreterCall(command, backend::kLongestInterpreterPath, call)) return end;
   // A quote, the interpreter's path, a quote, one blank and the tail; the system may write
   // into this buffer.
   char line[sizeof call.program + sizeof call.tail + 3];

@@ -1,7 +1,9 @@
 // What a flag file is, judged from the attributes of the entry and of its directory, and its
-// count of names from a handle that only reads attributes: nothing is created, opened for
-// writing, locked or changed. Windows tells no directory's write permission without a try, so an
-// existing directory counts as one that takes the file, and no lock without taking one.
+// count of names from a handle that only reads attributes; then an existing file is opened for
+// writing as the run opens it, with every share mode, and closed at once, since only that open
+// meets a program that holds it and shares no writing. Nothing is created, written, locked or
+// changed. Windows tells no directory's write permission without a try, so an existing directory
+// counts as one that takes the file, and no lock without taking one.
 #include <windows.h>
 
 #include "platform/backend.h"
@@ -12,12 +14,20 @@ namespace {
 
 SystemError Failure(DWORD e) { return win32::ErrorOf(e, errors::kAccessDenied); }
 
+bool SplitsForTheSystem(uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
+
 EmptyFileVerdict JudgeDirectoryOf(const ShortStr& name, SystemError& why) {
-  ShortStr directory = DirectoryPart(name);
-  if (directory.Empty()) return EmptyFileVerdict::kCanBeMade;  // the current directory
+  // The directory that the system opens the file in: "/" separates there, though not in the
+  // build's names, so a bare "flags/x.flg" completed beside the program is flags\x.flg there.
+  int cut = 0;
+  for (int i = 1; i <= name.Length(); ++i) {
+    if (SplitsForTheSystem(name[i])) cut = i;
+  }
+  if (cut == 0) return EmptyFileVerdict::kCanBeMade;  // the current directory
+  ShortStr directory = SubText(name, 1, cut);
   // "C:\dir\" is asked as "C:\dir"; a drive's root keeps its backslash.
   int n = directory.Length();
-  if (n > 1 && directory[n] == '\\' && directory[n - 1] != ':') directory.SetLength(n - 1);
+  if (n > 1 && directory[n] != ':' && directory[n - 1] != ':') directory.SetLength(n - 1);
   backend::CName path;
   if (!backend::ToCName(directory, path)) return EmptyFileVerdict::kNoDirectory;
   DWORD attributes = GetFileAttributesA(path);
@@ -59,10 +69,10 @@ FlagFacts LookAtFlagFile(const ShortStr& name) {
     return facts;
   }
   facts.not_empty = data.nFileSizeHigh != 0 || data.nFileSizeLow != 0;
+  constexpr DWORD kEveryShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // Its names are counted on a handle that may do nothing but read its attributes.
-  HANDLE h = CreateFileA(path, FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = CreateFileA(path, FILE_READ_ATTRIBUTES, kEveryShare, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   BY_HANDLE_FILE_INFORMATION info;
   if (h != INVALID_HANDLE_VALUE) {
     if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -75,7 +85,20 @@ FlagFacts LookAtFlagFile(const ShortStr& name) {
   }
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
     facts.verdict = EmptyFileVerdict::kFileNotWritable;
+    return facts;
   }
+  HANDLE w = CreateFileA(path, GENERIC_WRITE, kEveryShare, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (w != INVALID_HANDLE_VALUE) {
+    CloseHandle(w);
+  } else if (DWORD e = GetLastError(); win32::HeldWithoutWriteSharing(e)) {
+    facts.in_use = true;
+  } else {
+    facts.verdict = EmptyFileVerdict::kFileNotWritable;
+    facts.why = Failure(e);
+    return facts;
+  }
+  facts.lock = FlagLockHolder::kCannotTell;
   return facts;
 }
 

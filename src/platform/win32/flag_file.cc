@@ -40,8 +40,7 @@ Opened OpenFlag(const char* path, DWORD disposition, DWORD access, HANDLE& file)
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) {
       return Opened::kMissing;
     }
-    // Held open by another program that shares no writing: held elsewhere, not broken.
-    if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) return Opened::kInUse;
+    if (win32::HeldWithoutWriteSharing(e)) return Opened::kInUse;
     return Opened::kRefused;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -139,6 +138,10 @@ void LetGo() {
 }
 
 }  // namespace
+
+bool win32::HeldWithoutWriteSharing(uint32_t e) {
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
+}
 
 FlagHold HoldFlagFile(const ShortStr& flagname) {
   ReleaseHeldFlag();

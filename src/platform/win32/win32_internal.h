@@ -42,6 +42,11 @@ SystemError ErrorOf(uint32_t e, int32_t fallback);
 // The status of a file search or a program start: nothing failed, or the system's error.
 SystemError StatusOf(uint32_t e);
 
+// Whether a refused open of a flag file for writing meets another program that holds it open
+// and shares no writing (a backup tool, an editor): the job is held elsewhere, not broken.
+// (flag_file.cc)
+bool HeldWithoutWriteSharing(uint32_t e);
+
 void StartConsole();
 void StartFaultTrap();
 
