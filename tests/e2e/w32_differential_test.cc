@@ -35,9 +35,8 @@ namespace fs = std::filesystem;
 
 constexpr int kDefaultCases = 200;
 constexpr uint32_t kDefaultSeed = 20261231;
-// The cases of the kinds "COMSPEC", "quote mangling", "/ names" and "held flags", which the
-// check does not judge as the run does yet, are drawn only with HATCHLET_W32_DIFF_ALL=1 until it
-// does.
+// A COMSPEC that names a file that is no program, which the check takes for the interpreter
+// (kind "COMSPEC"), is drawn only with HATCHLET_W32_DIFF_ALL=1 until it tells it apart.
 constexpr bool kDrawAwaitedKinds = false;
 
 // The COMSPEC a case's check and run start with; wine's registry names its cmd.exe.
@@ -295,7 +294,7 @@ class W32DifferentialTest : public testing::Test {
       const Predicted& p = report.jobs[i];
       int at = static_cast<int>(i);
       bool stops = p.kind == Predicted::kStop || (p.kind == Predicted::kSend && p.fails);
-      if (stops || p.kind == Predicted::kLeft) failed = true;
+      bool held_unseen = false;
       if (stops && !keep_going) handled = i + 1;
       if (i >= segments.size()) {
         differ(at, "the run never reached it");
@@ -324,17 +323,20 @@ class W32DifferentialTest : public testing::Test {
           expect(!sending, "sent, where the check stops");
           break;
         case Predicted::kSend:
-          expect(sending, "not sent, where the check sends it");
           bool broke =
               s.find("Fatal: fileecho processor returned non-zero exitcode") != std::string::npos;
-          if (p.fails) {
-            expect(broke, "its processor did not fail, where the check says it fails");
-          } else if (p.lock_unseen &&
-                     s.find(" is being sent by another run\r\n\r\n") != std::string::npos) {
+          if (p.lock_unseen && !sending &&
+              s.find(" is being sent by another run\r\n\r\n") != std::string::npos) {
             // Held by a lock the check could not see: the configs after it see the flag as
             // the check does not.
             handled = i + 1;
             inconclusive_ = handled < c.configs.size();
+            held_unseen = true;
+            break;
+          }
+          expect(sending, "not sent, where the check sends it");
+          if (p.fails) {
+            expect(broke, "its processor did not fail, where the check says it fails");
           } else if (p.hedged && broke) {
             // What the check warned of. What it ran is what it shows; the configs after it
             // start from other values than the check's.
@@ -349,6 +351,8 @@ class W32DifferentialTest : public testing::Test {
           }
           break;
       }
+      // A job held by another run's lock neither fails nor sends, whatever it would have met.
+      if (!held_unseen && (stops || p.kind == Predicted::kLeft)) failed = true;
     }
     if (inconclusive_) {
       ++inconclusive_cases_;
@@ -468,10 +472,9 @@ class W32DifferentialTest : public testing::Test {
 
 class CaseMaker {
  public:
-  // Without `awaited` the kinds of case that the check does not judge yet as the run does are
-  // drawn all the same, so that a seed makes the same cases, and replaced by their cure:
-  // COMSPEC by wine's own, a command that cmd.exe mangles by its `call "..."` form, a bare
-  // flag name with "/" by one with "\", a flag that another program holds by one it does not.
+  // Without `awaited` the kind of case that the check does not judge yet as the run does is
+  // drawn all the same, so that a seed makes the same cases, and replaced: a COMSPEC that names
+  // a file that is no program by wine's own.
   CaseMaker(uint32_t seed, bool awaited) : random_(seed), awaited_(awaited) {}
 
   Case Make(const std::string& name) {
@@ -486,7 +489,7 @@ class CaseMaker {
                 : roll < 90 ? Comspec::kNoFile
                 : roll < 95 ? Comspec::kDirectory
                             : Comspec::kNotAProgram;
-    if (!awaited_ && c.comspec != Comspec::kSet) c.comspec = Comspec::kKept;
+    if (!awaited_ && c.comspec == Comspec::kNotAProgram) c.comspec = Comspec::kKept;
     // A bare "flags/f4.flg" is bin\flags/f4.flg: a file there where that directory is made.
     bool bin_flags = Chance(50);
     if (bin_flags) c.dirs.push_back("bin/flags");
@@ -496,7 +499,7 @@ class CaseMaker {
       if (Chance(30) || (!bin_flags && std::string(flag).rfind("bin/flags", 0) == 0)) continue;
       int days = kDays[Pick(std::size(kDays))];
       Hold hold = Chance(8) ? Hold::kOpen : Chance(8) ? Hold::kLock : Hold::kNone;
-      c.flags.push_back({flag, days, awaited_ ? hold : Hold::kNone});
+      c.flags.push_back({flag, days, hold});
     }
     c.files["files/a.zip"] = "a";
     c.files["files/b c.zip"] = "b";
@@ -554,11 +557,7 @@ class CaseMaker {
         "\"{D}rec.exe\" \"@FileName@\" \"@Description@\"",
         "{DF}rec.exe \"@FileName@\" @FileEcho@",
     };
-    std::string r = OneOf(kRunstrings);
-    if (!awaited_ && r[0] == '"' && std::count(r.begin(), r.end(), '"') > 2) {
-      return "call \"{D}my procs\\rec.exe\" @FileName@ \"@Description@\"";
-    }
-    return r;
+    return OneOf(kRunstrings);
   }
 
   // Day words that name today, yesterday, or other days.
@@ -608,11 +607,7 @@ class CaseMaker {
     if (Chance(85)) lines.push_back(Line("filename", OneOf(kFiles)));
     if (Chance(85)) lines.push_back(Line("description", OneOf(kDescriptions)));
     if (Chance(40)) lines.push_back(Line("runstring", Runstring()));
-    if (Chance(92)) {
-      std::string flag = OneOf(kFlags);
-      if (!awaited_ && flag == "flags/f4.flg") flag = "flags\\f4.flg";
-      lines.push_back(Line("flagname", flag));
-    }
+    if (Chance(92)) lines.push_back(Line("flagname", OneOf(kFlags)));
     if (Chance(92)) lines.push_back(Line("when", When()));
     for (size_t i = lines.size(); i > 1; --i) std::swap(lines[i - 1], lines[Pick(i)]);
     // The shared values come first, so that the config's own lines can override them.
@@ -667,7 +662,8 @@ TEST_F(W32DifferentialTest, RandomCasesOfToday) {
   std::printf("\noutcomes: %d not due, %d skipped, %d left, %d stopped, %d sent\n",
               seen[Predicted::kNotDue], seen[Predicted::kSkip], seen[Predicted::kLeft],
               seen[Predicted::kStop], seen[Predicted::kSend]);
-  for (auto kind : {Predicted::kNotDue, Predicted::kSkip, Predicted::kStop, Predicted::kSend}) {
+  for (auto kind : {Predicted::kNotDue, Predicted::kSkip, Predicted::kLeft, Predicted::kStop,
+                    Predicted::kSend}) {
     EXPECT_GT(seen[kind], 0) << "outcome " << kind << " never met";
   }
 }
@@ -715,20 +711,17 @@ TEST_F(W32DifferentialTest, CasesOnceFoundToDiffer) {
   for (const Case& c : cases) Expect(c);
 }
 
-// COMSPEC unset, naming no file, a directory or a file that is no program: every send fails, and
-// the check must say so. Enable with the check's COMSPEC error (class "COMSPEC").
-TEST_F(W32DifferentialTest, DISABLED_ComspecUnsetOrNamingNoFile) {
-  for (Comspec comspec :
-       {Comspec::kUnset, Comspec::kNoFile, Comspec::kDirectory, Comspec::kNotAProgram}) {
+// COMSPEC unset, naming no file or a directory: every send fails, and the check says so.
+TEST_F(W32DifferentialTest, ComspecUnsetOrNamingNoFile) {
+  for (Comspec comspec : {Comspec::kUnset, Comspec::kNoFile, Comspec::kDirectory}) {
     Expect(OneJob(std::string("comspec_") + LauncherState(comspec),
                   std::string(kPlainProcessor) + "flagname flags\\a.flg\r\n", comspec));
   }
 }
 
 // A command that begins with a quote and holds more than two: cmd.exe strips the first and the
-// last, and the processor is not found. Enable with the check's warning that names the cure
-// (class "quote mangling").
-TEST_F(W32DifferentialTest, DISABLED_CommandsThatCmdMangles) {
+// last, and the processor is not found, as the check's warning that names the cure says.
+TEST_F(W32DifferentialTest, CommandsThatCmdMangles) {
   int n = 0;
   for (const char* runstring : {
            "runstring \"{D}my procs\\rec.exe\" \"@Description@\" @FileName@\r\n",
@@ -741,22 +734,30 @@ TEST_F(W32DifferentialTest, DISABLED_CommandsThatCmdMangles) {
 }
 
 // A bare flag name with "/" is a name in the program's directory, where no directory "flags"
-// is: the run cannot make it. Enable with the check's W32 flag names (class "/ names").
-TEST_F(W32DifferentialTest, DISABLED_BareFlagNameWithASlash) {
+// is: the run cannot make it.
+TEST_F(W32DifferentialTest, BareFlagNameWithASlash) {
   Expect(
       OneJob("bare_name_with_a_slash", std::string(kPlainProcessor) + "flagname flags/a.flg\r\n"));
 }
 
 // A flag held open without write sharing (a backup tool) leaves the job with the run's
 // warning; under another run's LockFileEx lock it is skipped, which the check cannot see and
-// says so. Enable with the check's W32 flag judgement (class "held flags").
-TEST_F(W32DifferentialTest, DISABLED_FlagHeldByAnotherProgram) {
+// says so.
+TEST_F(W32DifferentialTest, FlagHeldByAnotherProgram) {
   for (Hold hold : {Hold::kOpen, Hold::kLock}) {
     Case c = OneJob(hold == Hold::kOpen ? "flag_held_open" : "flag_locked",
                     std::string(kPlainProcessor) + "flagname flags\\a.flg\r\n");
     c.flags = {{"flags/a.flg", -1, hold}};
     Expect(c);
   }
+}
+
+// COMSPEC naming a file that is no program: the check finds the file and counts it as the
+// interpreter, and every send fails. Enable when the check tells a program from other files
+// (class "COMSPEC").
+TEST_F(W32DifferentialTest, DISABLED_ComspecNamingAFileThatIsNoProgram) {
+  Expect(OneJob("comspec_names_win_ini", std::string(kPlainProcessor) + "flagname flags\\a.flg\r\n",
+                Comspec::kNotAProgram));
 }
 
 }  // namespace
