@@ -127,6 +127,8 @@ ShortStr InterpreterNote() {
       return "COMSPEC is not set";
     case InterpreterSearch::kNotFound:
       return ShortStr("COMSPEC names no file: ") + path;
+    case InterpreterSearch::kNotAProgram:
+      return ShortStr("COMSPEC names no program: ") + path;
     case InterpreterSearch::kNotChecked:
       break;
   }
@@ -138,7 +140,7 @@ ShortStr InterpreterNote() {
 ShortStr InterpreterTrouble() {
   ShortStr path;
   InterpreterSearch search = FindInterpreter(path);
-  if (search != InterpreterSearch::kNotSet && search != InterpreterSearch::kNotFound) {
+  if (search == InterpreterSearch::kFound || search == InterpreterSearch::kNotChecked) {
     return ShortStr();
   }
   return InterpreterNote() + ", so no interpreter can be started";

@@ -48,6 +48,9 @@ struct BuildTraits {
   // The interpreter's "/c" takes the first and the last quote away from a command that begins
   // with one and holds more than two (Windows' cmd.exe; SlashCStripsOuterQuotes).
   bool strips_outer_quotes = false;
+  // The interpreter is started as a program image, which begins with "MZ" (Windows'
+  // CreateProcess); a file of any other bytes that COMSPEC names starts no interpreter.
+  bool interpreter_is_image = false;
   // The extensions of the programs that the interpreter starts, in the order it tries them, ended
   // by a null (the drive systems').
   const char* const* program_extensions = nullptr;

@@ -99,9 +99,10 @@ ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortS
 
 enum class InterpreterSearch : uint8_t {
   kFound,
-  kNotSet,      // the variable that names it is not set
-  kNotFound,    // it names no file
-  kNotChecked,  // the build's interpreter is no program that the environment names
+  kNotSet,       // the variable that names it is not set
+  kNotFound,     // it names no file
+  kNotAProgram,  // it names a file that the system cannot start (a text file, say)
+  kNotChecked,   // the build's interpreter is no program that the environment names
 };
 // Looks for the command interpreter that a run starts, named as the run names it: `path` gets
 // that name (COMSPEC's value, cut as the run cuts it).

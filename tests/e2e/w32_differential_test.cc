@@ -12,7 +12,6 @@
 //
 // HATCHLET_W32_DIFF_CASES and HATCHLET_W32_DIFF_SEED run other random cases; with more cases
 // than the default the test goes on past a difference and counts them by their kind.
-// HATCHLET_W32_DIFF_ALL=1 also draws the kinds that kDrawAwaitedKinds leaves out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -35,9 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr int kDefaultCases = 200;
 constexpr uint32_t kDefaultSeed = 20261231;
-// A COMSPEC that names a file that is no program, which the check takes for the interpreter
-// (kind "COMSPEC"), is drawn only with HATCHLET_W32_DIFF_ALL=1 until it tells it apart.
-constexpr bool kDrawAwaitedKinds = false;
 
 // The COMSPEC a case's check and run start with; wine's registry names its cmd.exe.
 enum class Comspec { kKept, kSet, kUnset, kNoFile, kDirectory, kNotAProgram };
@@ -472,10 +468,7 @@ class W32DifferentialTest : public testing::Test {
 
 class CaseMaker {
  public:
-  // Without `awaited` the kind of case that the check does not judge yet as the run does is
-  // drawn all the same, so that a seed makes the same cases, and replaced: a COMSPEC that names
-  // a file that is no program by wine's own.
-  CaseMaker(uint32_t seed, bool awaited) : random_(seed), awaited_(awaited) {}
+  explicit CaseMaker(uint32_t seed) : random_(seed) {}
 
   Case Make(const std::string& name) {
     Case c;
@@ -489,7 +482,6 @@ class CaseMaker {
                 : roll < 90 ? Comspec::kNoFile
                 : roll < 95 ? Comspec::kDirectory
                             : Comspec::kNotAProgram;
-    if (!awaited_ && c.comspec == Comspec::kNotAProgram) c.comspec = Comspec::kKept;
     // A bare "flags/f4.flg" is bin\flags/f4.flg: a file there where that directory is made.
     bool bin_flags = Chance(50);
     if (bin_flags) c.dirs.push_back("bin/flags");
@@ -616,7 +608,6 @@ class CaseMaker {
   }
 
   std::mt19937 random_;
-  bool awaited_;
 };
 
 int EnvNumber(const char* name, long fallback) {
@@ -629,7 +620,7 @@ TEST_F(W32DifferentialTest, RandomCasesOfToday) {
   const auto seed = static_cast<uint32_t>(EnvNumber("HATCHLET_W32_DIFF_SEED", kDefaultSeed));
   // More cases than the default are a survey: every difference counted by its kind.
   const bool survey = cases > kDefaultCases;
-  CaseMaker maker(seed, kDrawAwaitedKinds || EnvNumber("HATCHLET_W32_DIFF_ALL", 0) != 0);
+  CaseMaker maker(seed);
   std::map<std::string, int> kinds;
   std::map<Predicted::Kind, int> seen;
   int differing = 0;
@@ -752,10 +743,8 @@ TEST_F(W32DifferentialTest, FlagHeldByAnotherProgram) {
   }
 }
 
-// COMSPEC naming a file that is no program: the check finds the file and counts it as the
-// interpreter, and every send fails. Enable when the check tells a program from other files
-// (class "COMSPEC").
-TEST_F(W32DifferentialTest, DISABLED_ComspecNamingAFileThatIsNoProgram) {
+// COMSPEC naming a file that is no program: every send fails, as the check must say.
+TEST_F(W32DifferentialTest, ComspecNamingAFileThatIsNoProgram) {
   Expect(OneJob("comspec_names_win_ini", std::string(kPlainProcessor) + "flagname flags\\a.flg\r\n",
                 Comspec::kNotAProgram));
 }

@@ -119,10 +119,12 @@ TEST_F(Win32JudgeTest, FlagOpenInAnotherProgramIsInUseAndItsLockCannotBeTold) {
   }
 }
 
-// COMSPEC as the run names it: unset, naming no file or a directory, or naming the interpreter.
+// COMSPEC as the run names it: unset, naming no file, a directory or a file that is no program
+// image, or naming the interpreter.
 TEST_F(Win32JudgeTest, InterpreterIsLookedForAsCOMSPECNamesIt) {
   MakeDir("tools");
-  Put("tools\\shell.exe", "");
+  Put("tools\\shell.exe", "MZ");
+  Put("tools\\notes.exe", "notes\r\n");
   char old[1024];
   DWORD n = GetEnvironmentVariableA("COMSPEC", old, sizeof old);
   ASSERT_TRUE(n > 0 && n < sizeof old);
@@ -136,6 +138,7 @@ TEST_F(Win32JudgeTest, InterpreterIsLookedForAsCOMSPECNamesIt) {
       {"tools", InterpreterSearch::kNotFound},
       {"tools\\shell", InterpreterSearch::kNotFound},  // started without a search: no extension
       {"tools\\shell.exe", InterpreterSearch::kFound},
+      {"tools\\notes.exe", InterpreterSearch::kNotAProgram},  // CreateProcess starts no text
       {old, InterpreterSearch::kFound},
   };
   for (const Case& c : cases) {

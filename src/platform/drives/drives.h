@@ -52,7 +52,8 @@ bool DirectoryToSearch(const ShortStr& name, ShortStr& directory);
 ShortStr ValueInEnvironmentBlock(const char* block, const ShortStr& name, bool any_case);
 
 // program_search.cc: FindInterpreter, COMSPEC cut to kLongestInterpreterPath and looked for as
-// a file that can be opened for reading; FindCommandProgram as the interpreters of DOS, OS/2 and
+// a file that can be opened for reading (and that begins as a program image, where the build's
+// interpreter is started as one); FindCommandProgram as the interpreters of DOS, OS/2 and
 // Windows look: the command's first word (in "..." unless the build's quoting is COMMAND.COM's),
 // their own commands, then the word as given when it has an extension and with each of
 // kTraits.program_extensions, in the current directory and in each directory of SearchPathList()

@@ -102,7 +102,14 @@ ProgramSearch backend::FindDosStyleProgram(const ShortStr& command, bool quotes,
 InterpreterSearch FindInterpreter(ShortStr& path) {
   path = SubText(EnvValue("COMSPEC"), 1, backend::kLongestInterpreterPath);
   if (path.Empty()) return InterpreterSearch::kNotSet;
-  return IsProgramFile(path) ? InterpreterSearch::kFound : InterpreterSearch::kNotFound;
+  SystemError error;
+  backend::Handle h = backend::OpenFile(path, backend::kOpenRead, error);
+  if (h == backend::kNoHandle) return InterpreterSearch::kNotFound;
+  uint8_t start[2] = {0, 0};
+  bool image = backend::ReadFile(h, start, 2, error) == 2 && start[0] == 'M' && start[1] == 'Z';
+  backend::CloseFile(h, error);
+  if (backend::kTraits.interpreter_is_image && !image) return InterpreterSearch::kNotAProgram;
+  return InterpreterSearch::kFound;
 }
 
 ProgramSearch FindCommandProgram(const ShortStr& command, ShortStr& word, ShortStr& path) {

@@ -16,6 +16,7 @@ constexpr backend::BuildTraits backend::kTraits = {
     .manuals =
         "text manuals beside the program: hatchlet-w32.txt, hatchlet.txt, hatchlet-check.txt",
     .strips_outer_quotes = true,
+    .interpreter_is_image = true,
     .program_extensions = kProgramExtensions};
 
 }  // namespace hatchlet
