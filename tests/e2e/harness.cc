@@ -117,6 +117,17 @@ std::vector<std::string> SplitLines(const std::string& out) {
   return lines;
 }
 
+std::vector<std::string> ConfigSegments(const std::string& out) {
+  std::vector<std::string> segments;
+  const std::string mark = "  parsing config ";
+  for (size_t p = out.find(mark); p != std::string::npos;) {
+    size_t q = out.find(mark, p + mark.size());
+    segments.push_back(out.substr(p, q == std::string::npos ? std::string::npos : q - p));
+    p = q;
+  }
+  return segments;
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";

@@ -144,6 +144,8 @@ void DefaultSignalsForRun();
 
 // The lines of a program's output, each without its CR LF or LF.
 std::vector<std::string> SplitLines(const std::string& out);
+// A run's output from each "  parsing config " line on, one piece per config it handled.
+std::vector<std::string> ConfigSegments(const std::string& out);
 // Lines joined with CR LF after each.
 std::string Lines(const std::vector<std::string>& lines);
 

@@ -197,7 +197,7 @@ class LookAheadDifferentialTest : public testing::Test {
       for (const std::string& cfg : c.configs) run_options.args.push_back(cfg);
       RunResult result = box.Run(run_options);
       runs += "--- run on " + Iso(Plus(c.date, day)) + ":\n" + result.out;
-      std::vector<std::string> segments = Segments(result.out);
+      std::vector<std::string> segments = ConfigSegments(result.out);
       for (size_t i = 0; i < segments.size() && i < c.configs.size(); ++i) {
         const std::string& s = segments[i];
         if (s.find("  creating flag ") != std::string::npos ||
@@ -323,18 +323,6 @@ class LookAheadDifferentialTest : public testing::Test {
       }
     }
     return text;
-  }
-
-  // A run's output from each "  parsing config " line on.
-  static std::vector<std::string> Segments(const std::string& out) {
-    std::vector<std::string> segments;
-    const std::string mark = "  parsing config ";
-    for (size_t p = out.find(mark); p != std::string::npos;) {
-      size_t q = out.find(mark, p + mark.size());
-      segments.push_back(out.substr(p, q == std::string::npos ? std::string::npos : q - p));
-      p = q;
-    }
-    return segments;
   }
 
   std::string library_;

@@ -254,7 +254,7 @@ class PlanDifferentialTest : public testing::Test {
         ++series_sent_;
       }
     }
-    std::vector<std::string> segments = Segments(ran.out);
+    std::vector<std::string> segments = ConfigSegments(ran.out);
     bool keep_going = false;
     for (const std::string& o : c.options) keep_going = keep_going || o == "-k";
     // What the run handled: up to the first stop, or all of them with keep-going.
@@ -347,18 +347,6 @@ class PlanDifferentialTest : public testing::Test {
       }
     }
     return dates;
-  }
-
-  // The run's output from each "  parsing config " line on.
-  static std::vector<std::string> Segments(const std::string& out) {
-    std::vector<std::string> segments;
-    const std::string mark = "  parsing config ";
-    for (size_t p = out.find(mark); p != std::string::npos;) {
-      size_t q = out.find(mark, p + mark.size());
-      segments.push_back(out.substr(p, q == std::string::npos ? std::string::npos : q - p));
-      p = q;
-    }
-    return segments;
   }
 
   // What the recorder logs when the shell runs the commands, one after another.

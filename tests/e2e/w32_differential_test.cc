@@ -76,22 +76,6 @@ struct Report {
   std::vector<Predicted> jobs;
 };
 
-std::vector<std::string> SplitLines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : out) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 std::string BeforeGap(const std::string& value) { return value.substr(0, value.find("  ")); }
 
 Report ReadReport(const std::string& out, const std::vector<std::string>& configs) {
@@ -280,7 +264,7 @@ class W32DifferentialTest : public testing::Test {
       return differences;
     }
 
-    std::vector<std::string> segments = Segments(ran.out);
+    std::vector<std::string> segments = ConfigSegments(ran.out);
     bool keep_going = std::find(c.options.begin(), c.options.end(), "-k") != c.options.end();
     size_t handled = c.configs.size();
     std::set<std::string> sent_flags;
@@ -431,18 +415,6 @@ class W32DifferentialTest : public testing::Test {
       }
     }
     return dates;
-  }
-
-  // The run's output from each "  parsing config " line on.
-  static std::vector<std::string> Segments(const std::string& out) {
-    std::vector<std::string> segments;
-    const std::string mark = "  parsing config ";
-    for (size_t p = out.find(mark); p != std::string::npos;) {
-      size_t q = out.find(mark, p + mark.size());
-      segments.push_back(out.substr(p, q == std::string::npos ? std::string::npos : q - p));
-      p = q;
-    }
-    return segments;
   }
 
   // What the recorder logs when COMSPEC runs the commands as a run starts them, in turn.
